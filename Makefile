@@ -41,7 +41,7 @@ studio: configure
 	env -u MESA_SHADER_CACHE_DISABLE APE_PLUGIN_DIR=$(BUILD_DIR)/plugins \
 	  $(BUILD_DIR)/bin/ape-studio $(SCENE)
 
-# Renders the example scenes afresh into tests/golden/, after a deliberate change of a picture.
+# Renders the example scenes afresh into player/tests/golden/, after a deliberate change of a picture.
 update-golden: build
 	APE_UPDATE_GOLDEN=1 APE_PLUGIN_DIR=$(BUILD_DIR)/plugins \
 	  $(BUILD_DIR)/bin/visual_regression_test --gtest_filter='Scenes/*'

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "host/link_channels.h"
-#include "host/object_data_channel.h"
-#include "plugin/link_table.h"
+#include "channels/object_data/object_data_channel.h"
+#include "emitter/link_table.h"
 
 namespace bench {
 

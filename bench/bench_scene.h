@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "host/device_channel.h"
-#include "host/envelope_storage.h"
+#include "channels/envelope/envelope_storage.h"
 #include "host/host_context.h"
-#include "platform/memory_device.h"
-#include "plugin/advanced_particle_emitter.h"
+#include "platform/devices/memory/memory_device.h"
+#include "emitter/advanced_particle_emitter.h"
 
 namespace bench {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "host/envelope_storage.h"
-#include "simulation/particle.h"
+#include "channels/envelope/envelope_storage.h"
+#include "emitter/particle.h"
 
 namespace bench {
 

@@ -5,7 +5,7 @@
 
 #include "bench/bench_report.h"
 #include "bench/bench_scene.h"
-#include "plugin/link_table.h"
+#include "emitter/link_table.h"
 
 namespace {
 

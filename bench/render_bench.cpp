@@ -11,8 +11,8 @@
 #include "bench/bench_report.h"
 #include "host/device_channel.h"
 #include "host/host_context.h"
-#include "platform/memory_device.h"
-#include "plugin/advanced_particle_emitter.h"
+#include "platform/devices/memory/memory_device.h"
+#include "emitter/advanced_particle_emitter.h"
 
 namespace {
 

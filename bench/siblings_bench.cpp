@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/envelope_storage.h"
-#include "host/multi_collision_manager.h"
-#include "host/object_data_channel.h"
+#include "channels/envelope/envelope_storage.h"
+#include "channels/collision/multi_collision_manager.h"
+#include "channels/object_data/object_data_channel.h"
 
 namespace {
 

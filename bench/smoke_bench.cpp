@@ -8,9 +8,9 @@
 
 #include "bench/bench_report.h"
 #include "bench/bench_scene.h"
-#include "host/smoke_settings.h"
-#include "plugin/link_table.h"
-#include "simulation/smoke_pairs.h"
+#include "channels/smoke/smoke_settings.h"
+#include "emitter/link_table.h"
+#include "emitter/simulation/smoke_pairs.h"
 
 namespace {
 

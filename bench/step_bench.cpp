@@ -10,10 +10,10 @@
 #include "bench/bench_scene.h"
 #include "bench/floor_step.h"
 #include "bench/reference_step.h"
-#include "host/attractor.h"
-#include "host/multi_collision_manager.h"
-#include "host/object_data_channel.h"
-#include "plugin/link_table.h"
+#include "channels/attractor/attractor.h"
+#include "channels/collision/multi_collision_manager.h"
+#include "channels/object_data/object_data_channel.h"
+#include "emitter/link_table.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "fuzz/host_script.h"
-#include "host/attractor.h"
+#include "channels/attractor/attractor.h"
 #include "host/device_channel.h"
-#include "host/envelope_storage.h"
+#include "channels/envelope/envelope_storage.h"
 #include "host/host_context.h"
 #include "host/link_channels.h"
-#include "host/multi_collision_manager.h"
-#include "host/object_data_channel.h"
-#include "host/smoke_settings.h"
+#include "channels/collision/multi_collision_manager.h"
+#include "channels/object_data/object_data_channel.h"
+#include "channels/smoke/smoke_settings.h"
 #include "host/type_guids.h"
-#include "plugin/link_table.h"
+#include "emitter/link_table.h"
 
 namespace apefuzz {
 

@@ -17,9 +17,9 @@
 #include "host/host_context.h"
 #include "host/link_channels.h"
 #include "host/type_guids.h"
-#include "platform/memory_device.h"
-#include "plugin/advanced_particle_emitter.h"
-#include "plugin/link_table.h"
+#include "platform/devices/memory/memory_device.h"
+#include "emitter/advanced_particle_emitter.h"
+#include "emitter/link_table.h"
 
 namespace apefuzz {
 

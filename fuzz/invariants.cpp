@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "host/host_context.h"
-#include "plugin/advanced_particle_emitter.h"
-#include "render/render_sizes.h"
-#include "simulation/blend_factor.h"
+#include "emitter/advanced_particle_emitter.h"
+#include "emitter/drawing/buffer_sizes.h"
+#include "emitter/simulation/blend_factor.h"
 
 namespace apefuzz {
 

@@ -10,10 +10,10 @@
 #include "host/host_context.h"
 #include "host/link_channels.h"
 #include "host/plugin_loader.h"
-#include "platform/memory_device.h"
-#include "plugin/advanced_particle_emitter.h"
-#include "plugin/link_table.h"
-#include "tools/scene/scene_loader.h"
+#include "platform/devices/memory/memory_device.h"
+#include "emitter/advanced_particle_emitter.h"
+#include "emitter/link_table.h"
+#include "scene/scene_loader.h"
 
 namespace apefuzz {
 

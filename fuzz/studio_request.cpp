@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "host/plugin_loader.h"
-#include "tools/studio/studio_api.h"
+#include "studio/studio_api.h"
 
 namespace apefuzz {
 namespace {

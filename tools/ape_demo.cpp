@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "host/device_channel.h"
-#include "host/envelope_storage.h"
+#include "channels/envelope/envelope_storage.h"
 #include "host/host_context.h"
 #include "host/link_channels.h"
-#include "host/multi_collision_manager.h"
-#include "host/object_data_channel.h"
+#include "channels/collision/multi_collision_manager.h"
+#include "channels/object_data/object_data_channel.h"
 #include "host/plugin_loader.h"
 #include "host/type_guids.h"
-#include "platform/memory_device.h"
-#include "plugin/advanced_particle_emitter.h"
-#include "plugin/link_table.h"
+#include "platform/devices/memory/memory_device.h"
+#include "emitter/advanced_particle_emitter.h"
+#include "emitter/link_table.h"
 
 namespace {
 

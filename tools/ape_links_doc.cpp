@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "tools/scene/link_reference_text.h"
+#include "scene/link_reference_text.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

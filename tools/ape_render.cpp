@@ -22,15 +22,15 @@
 #include "host/host_context.h"
 #include "host/plugin_loader.h"
 #include "platform/windows_types.h"
-#include "tools/render/default_scene.h"
-#include "tools/render/progress.h"
-#include "tools/render/render_device.h"
-#include "tools/render/render_output.h"
-#include "tools/render/scene_renderer.h"
-#include "tools/render/summary.h"
-#include "tools/scene/link_reference.h"
-#include "tools/scene/link_reference_text.h"
-#include "tools/scene/scene_loader.h"
+#include "player/default_scene.h"
+#include "player/progress.h"
+#include "player/render_device.h"
+#include "player/render_output.h"
+#include "player/scene_player.h"
+#include "player/summary.h"
+#include "scene/link_reference.h"
+#include "scene/link_reference_text.h"
+#include "scene/scene_loader.h"
 
 namespace {
 
@@ -104,8 +104,8 @@ int Render(const Options& options) {
   apescene::SceneSource source;
   std::string error;
   if (options.scene.empty()) {
-    source.Text = aperender::DefaultSceneText();
-    source.DisplayName = aperender::kDefaultSceneName;
+    source.Text = apeplayer::DefaultSceneText();
+    source.DisplayName = apeplayer::kDefaultSceneName;
   } else if (!apescene::ReadSceneFile(options.scene, &source, &error)) {
     return Fail(kExitBadInput, error);
   }
@@ -138,8 +138,8 @@ int Render(const Options& options) {
   TestClock clock;
 
   const std::string device_kind = options.check ? "null" : options.device;
-  std::unique_ptr<aperender::RenderDevice> device =
-      aperender::RenderDevice::Create(device_kind, settings.Width, settings.Height, &error);
+  std::unique_ptr<apeplayer::RenderDevice> device =
+      apeplayer::RenderDevice::Create(device_kind, settings.Width, settings.Height, &error);
   if (device == nullptr)
     return Fail(
         kExitFailure,
@@ -156,15 +156,15 @@ int Render(const Options& options) {
       std::fprintf(stderr, "ape-render: %s\n",
                    apescene::FormatWarning(scene->SourceName, warning).c_str());
 
-  aperender::RenderOutput output;
+  apeplayer::RenderOutput output;
   const std::string folder = options.out.empty() ? DefaultOutFolder(options.scene) : options.out;
   if (!output.Open(folder, frames, settings.Fps, options.device == "gl", &error,
                    options.at ? frames : 0))
     return Fail(kExitFailure, error);
 
-  aperender::SceneRenderer renderer(*scene, *device, context, clock, settings.Width,
+  apeplayer::ScenePlayer renderer(*scene, *device, context, clock, settings.Width,
                                     settings.Height, settings.Fps, settings.Seed);
-  aperender::Progress progress(aperender::Progress::ChooseMode(options.quiet), frames, stderr);
+  apeplayer::Progress progress(apeplayer::Progress::ChooseMode(options.quiet), frames, stderr);
   const auto start = std::chrono::steady_clock::now();
   renderer.Prime();
   for (int frame = 1; frame <= frames; ++frame) {
@@ -177,7 +177,7 @@ int Render(const Options& options) {
   progress.Finish();
   if (!output.Finish(&error)) return Fail(kExitFailure, error);
 
-  aperender::SummaryFacts facts;
+  apeplayer::SummaryFacts facts;
   facts.SceneName = scene->SourceName;
   facts.Width = settings.Width;
   facts.Height = settings.Height;
@@ -189,8 +189,8 @@ int Render(const Options& options) {
   facts.Messages = message_count;
   facts.Folder = folder;
   facts.FramesWritten = output.FramesWritten();
-  if (options.at) facts.OnlyFrameFile = aperender::RenderOutput::FrameFileName(frames, frames);
-  std::printf("%s\n", aperender::RenderSummary(facts, output.Stats().Summarise()).c_str());
+  if (options.at) facts.OnlyFrameFile = apeplayer::RenderOutput::FrameFileName(frames, frames);
+  std::printf("%s\n", apeplayer::RenderSummary(facts, output.Stats().Summarise()).c_str());
   scene.reset();  // its channels go before the loader unloads their libraries
   return 0;
 }

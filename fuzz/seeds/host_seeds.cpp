@@ -7,7 +7,7 @@
 
 #include "fuzz/host_script.h"
 #include "platform/d3dx_math.h"
-#include "plugin/link_table.h"
+#include "emitter/link_table.h"
 
 namespace apefuzz {
 

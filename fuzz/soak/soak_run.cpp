@@ -10,9 +10,9 @@
 #include "host/device_channel.h"
 #include "host/host_context.h"
 #include "host/plugin_loader.h"
-#include "platform/memory_device.h"
-#include "plugin/advanced_particle_emitter.h"
-#include "tools/scene/scene_loader.h"
+#include "platform/devices/memory/memory_device.h"
+#include "emitter/advanced_particle_emitter.h"
+#include "scene/scene_loader.h"
 
 namespace apefuzz {
 

@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "host/device_channel.h"
-#include "host/envelope_storage.h"
+#include "channels/envelope/envelope_storage.h"
 #include "host/host_context.h"
 #include "host/link_channels.h"
-#include "host/multi_collision_manager.h"
-#include "host/object_data_channel.h"
-#include "platform/memory_device.h"
-#include "plugin/advanced_particle_emitter.h"
-#include "plugin/link_table.h"
+#include "channels/collision/multi_collision_manager.h"
+#include "channels/object_data/object_data_channel.h"
+#include "platform/devices/memory/memory_device.h"
+#include "emitter/advanced_particle_emitter.h"
+#include "emitter/link_table.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "fuzz/host_script.h"
 #include "fuzz/hostile_host.h"
 #include "fuzz/seeds/host_seeds.h"
-#include "plugin/link_table.h"
+#include "emitter/link_table.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "host/device_channel.h"
 #include "host/host_context.h"
 #include "host/link_channels.h"
-#include "platform/memory_device.h"
-#include "plugin/advanced_particle_emitter.h"
-#include "plugin/link_table.h"
+#include "platform/devices/memory/memory_device.h"
+#include "emitter/advanced_particle_emitter.h"
+#include "emitter/link_table.h"
 
 namespace {
 

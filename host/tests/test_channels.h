@@ -13,7 +13,7 @@
 #include "host/host_context.h"
 #include "host/plugin_exports.h"
 #include "platform/d3dx_math.h"
-#include "platform/memory_device.h"
+#include "platform/devices/memory/memory_device.h"
 
 inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 inline constexpr float kInf = std::numeric_limits<float>::infinity();
