@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "host/link_channels.h"
 #include "channels/object_data/object_data_channel.h"
 #include "emitter/link_table.h"
+#include "host/link_channels.h"
 
 namespace bench {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "host/device_channel.h"
 #include "channels/envelope/envelope_storage.h"
+#include "emitter/advanced_particle_emitter.h"
+#include "host/device_channel.h"
 #include "host/host_context.h"
 #include "platform/devices/memory/memory_device.h"
-#include "emitter/advanced_particle_emitter.h"
 
 namespace bench {
 

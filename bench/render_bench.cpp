@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "emitter/advanced_particle_emitter.h"
 #include "host/device_channel.h"
 #include "host/host_context.h"
 #include "platform/devices/memory/memory_device.h"
-#include "emitter/advanced_particle_emitter.h"
 
 namespace {
 

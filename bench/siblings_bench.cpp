@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "channels/envelope/envelope_storage.h"
 #include "channels/collision/multi_collision_manager.h"
+#include "channels/envelope/envelope_storage.h"
 #include "channels/object_data/object_data_channel.h"
 
 namespace {

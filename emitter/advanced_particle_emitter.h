@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "channels/object_data/object_data_channel.h"
-#include "emitter/vertex_layouts.h"
+#include "emitter/particle.h"
 #include "emitter/simulation/birth_run.h"
 #include "emitter/simulation/logic_step.h"
-#include "emitter/particle.h"
+#include "emitter/vertex_layouts.h"
 
 class Tev_DX8_DeviceChannel;
 class Tev_EnvelopeStorage;

@@ -12,12 +12,12 @@
 #include <cstring>
 #include <limits>
 
-#include "host/device_channel.h"
-#include "host/link_channels.h"
 #include "emitter/advanced_particle_emitter.h"
+#include "emitter/drawing/pass_states.h"
 #include "emitter/link_reading.h"
 #include "emitter/link_table.h"
-#include "emitter/drawing/pass_states.h"
+#include "host/device_channel.h"
+#include "host/link_channels.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "host/type_guids.h"
 #include "emitter/advanced_particle_emitter.h"
+#include "host/type_guids.h"
 
 // The C and C++ runtimes this plug-in is built against, then the channel types it calls.
 void Tev_AdvancedParticleEmitter::DoDependencyInit(Qen_List* list) {

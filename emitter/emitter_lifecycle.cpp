@@ -1,11 +1,11 @@
 // Construction (the link table declared to the host), destruction and the message helpers.
 #include <cstring>
 
+#include "emitter/advanced_particle_emitter.h"
+#include "emitter/link_table.h"
 #include "host/device_channel.h"
 #include "host/host_context.h"
 #include "host/type_guids.h"
-#include "emitter/advanced_particle_emitter.h"
-#include "emitter/link_table.h"
 
 Tev_AdvancedParticleEmitter::Tev_AdvancedParticleEmitter() {
   SetChannelName("AdvancedParticleEmitter");
@@ -25,8 +25,8 @@ Tev_AdvancedParticleEmitter::Tev_AdvancedParticleEmitter() {
   // Without an "Emitter Motion" link births stay where the emitter mesh puts them.
   D3DXMatrixIdentity(&EmitterMotion);
   if (HostContext != nullptr)
-    DeviceChannel = static_cast<Tev_DX8_DeviceChannel*>(
-        HostContext->GetChannelByType(kDeviceChannelGuid, 0));
+    DeviceChannel =
+        static_cast<Tev_DX8_DeviceChannel*>(HostContext->GetChannelByType(kDeviceChannelGuid, 0));
 }
 
 Tev_AdvancedParticleEmitter::~Tev_AdvancedParticleEmitter() {

@@ -1,7 +1,7 @@
 // The library's entry points: GetType, InitDLL and the load-time attach.
+#include "emitter/advanced_particle_emitter.h"
 #include "host/plugin_exports.h"
 #include "host/type_guids.h"
-#include "emitter/advanced_particle_emitter.h"
 
 APE_CHANNEL_PLUGIN(Tev_AdvancedParticleEmitter, "AdvancedParticleEmitter",
                    kAdvancedParticleEmitterGuid, kObjectDataGuid, 1)

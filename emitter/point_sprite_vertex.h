@@ -1,8 +1,8 @@
 // The point-sprite vertex of one pool slot, written in one place for every loop that builds them.
 #pragma once
 
-#include "emitter/vertex_layouts.h"
 #include "emitter/particle.h"
+#include "emitter/vertex_layouts.h"
 
 // At the slot's render position, in its colour; a dead particle's slot shrinks to nothing, as its
 // quad collapses on the quad path.

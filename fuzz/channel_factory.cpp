@@ -3,17 +3,17 @@
 #include <memory>
 #include <vector>
 
-#include "fuzz/host_script.h"
 #include "channels/attractor/attractor.h"
-#include "host/device_channel.h"
-#include "channels/envelope/envelope_storage.h"
-#include "host/host_context.h"
-#include "host/link_channels.h"
 #include "channels/collision/multi_collision_manager.h"
+#include "channels/envelope/envelope_storage.h"
 #include "channels/object_data/object_data_channel.h"
 #include "channels/smoke/smoke_settings.h"
-#include "host/type_guids.h"
 #include "emitter/link_table.h"
+#include "fuzz/host_script.h"
+#include "host/device_channel.h"
+#include "host/host_context.h"
+#include "host/link_channels.h"
+#include "host/type_guids.h"
 
 namespace apefuzz {
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "emitter/advanced_particle_emitter.h"
+#include "emitter/link_table.h"
 #include "fuzz/byte_reader.h"
 #include "fuzz/channel_factory.h"
 #include "fuzz/channel_pool.h"
@@ -18,8 +20,6 @@
 #include "host/link_channels.h"
 #include "host/type_guids.h"
 #include "platform/devices/memory/memory_device.h"
-#include "emitter/advanced_particle_emitter.h"
-#include "emitter/link_table.h"
 
 namespace apefuzz {
 

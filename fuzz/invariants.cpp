@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/host_context.h"
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/drawing/buffer_sizes.h"
 #include "emitter/simulation/blend_factor.h"
+#include "host/host_context.h"
 
 namespace apefuzz {
 

@@ -5,14 +5,14 @@
 #include <exception>
 #include <memory>
 
+#include "emitter/advanced_particle_emitter.h"
+#include "emitter/link_table.h"
 #include "fuzz/invariants.h"
 #include "host/device_channel.h"
 #include "host/host_context.h"
 #include "host/link_channels.h"
 #include "host/plugin_loader.h"
 #include "platform/devices/memory/memory_device.h"
-#include "emitter/advanced_particle_emitter.h"
-#include "emitter/link_table.h"
 #include "scene/scene_loader.h"
 
 namespace apefuzz {

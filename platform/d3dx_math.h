@@ -46,7 +46,9 @@ struct D3DXVECTOR3 {
     const float inv = 1.0f / f;
     return {x * inv, y * inv, z * inv};
   }
-  friend D3DXVECTOR3 operator*(float f, const D3DXVECTOR3& v) { return {f * v.x, f * v.y, f * v.z}; }
+  friend D3DXVECTOR3 operator*(float f, const D3DXVECTOR3& v) {
+    return {f * v.x, f * v.y, f * v.z};
+  }
   friend constexpr bool operator==(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
   }
@@ -73,9 +75,9 @@ struct D3DMATRIX {
 
 struct D3DXMATRIX : D3DMATRIX {
   D3DXMATRIX() = default;
-  D3DXMATRIX(float m11, float m12, float m13, float m14, float m21, float m22, float m23,
-             float m24, float m31, float m32, float m33, float m34, float m41, float m42,
-             float m43, float m44);
+  D3DXMATRIX(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24,
+             float m31, float m32, float m33, float m34, float m41, float m42, float m43,
+             float m44);
   D3DXMATRIX operator*(const D3DXMATRIX& other) const;
   friend bool operator==(const D3DXMATRIX& a, const D3DXMATRIX& b);
 };
@@ -88,8 +90,7 @@ D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3D
 // The point (x, y, z, 1) times the matrix, divided by w.
 D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
 // The direction (x, y, z, 0) times the matrix.
-D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v,
-                                     const D3DXMATRIX* m);
+D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
 D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b);
 float D3DXVec3Dot(const D3DXVECTOR3* a, const D3DXVECTOR3* b);
 float D3DXVec3Length(const D3DXVECTOR3* v);

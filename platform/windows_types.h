@@ -28,8 +28,12 @@ constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr) {
+  return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+  return hr < 0;
+}
 
 union LARGE_INTEGER {
   struct {
@@ -77,11 +81,14 @@ constexpr std::uint32_t HexField(const char* s, int digits) {
 // Compile-time GUID from the registry form "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX".
 constexpr GUID GuidFromRegistryText(const char (&s)[37]) {
   using guid_detail::HexField;
-  GUID g{HexField(s, 8), static_cast<std::uint16_t>(HexField(s + 9, 4)),
-         static_cast<std::uint16_t>(HexField(s + 14, 4)), {}};
+  GUID g{HexField(s, 8),
+         static_cast<std::uint16_t>(HexField(s + 9, 4)),
+         static_cast<std::uint16_t>(HexField(s + 14, 4)),
+         {}};
   g.Data4[0] = static_cast<std::uint8_t>(HexField(s + 19, 2));
   g.Data4[1] = static_cast<std::uint8_t>(HexField(s + 21, 2));
-  for (int i = 0; i < 6; ++i) g.Data4[2 + i] = static_cast<std::uint8_t>(HexField(s + 24 + 2 * i, 2));
+  for (int i = 0; i < 6; ++i)
+    g.Data4[2 + i] = static_cast<std::uint8_t>(HexField(s + 24 + 2 * i, 2));
   return g;
 }
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "host/link_channels.h"
 #include "channels/object_data/object_data_channel.h"
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/link_reading.h"
 #include "emitter/link_table.h"
+#include "host/link_channels.h"
 
 namespace apeplayer {
 namespace {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "host/host_context.h"
 #include "channels/object_data/object_data_channel.h"
+#include "emitter/advanced_particle_emitter.h"
+#include "host/host_context.h"
 #include "host/type_guids.h"
 #include "platform/windows_types.h"
-#include "emitter/advanced_particle_emitter.h"
 #include "scene/camera.h"
 
 namespace apeplayer {
@@ -34,7 +34,7 @@ struct SavedStates {
 }  // namespace
 
 ScenePlayer::ScenePlayer(apescene::Scene& scene, RenderDevice& device, Qen_HostContext& context,
-                             TestClock& clock, int width, int height, double fps, unsigned seed)
+                         TestClock& clock, int width, int height, double fps, unsigned seed)
     : scene_(scene),
       device_(device),
       context_(context),

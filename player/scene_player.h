@@ -33,7 +33,7 @@ struct FrameResult {
 class ScenePlayer {
  public:
   ScenePlayer(apescene::Scene& scene, RenderDevice& device, Qen_HostContext& context,
-                TestClock& clock, int width, int height, double fps, unsigned seed);
+              TestClock& clock, int width, int height, double fps, unsigned seed);
 
   // Seeds rand, builds the meshes' buffers and lets every channel initialise (an emitter's first
   // call does nothing else). Call once, before the first frame.

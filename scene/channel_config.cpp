@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "channels/attractor/attractor.h"
-#include "channels/envelope/envelope_storage.h"
-#include "host/link_channels.h"
 #include "channels/collision/multi_collision_manager.h"
+#include "channels/envelope/envelope_storage.h"
 #include "channels/object_data/object_data_channel.h"
+#include "host/link_channels.h"
 #include "host/type_guids.h"
 #include "scene/mesh_building.h"
 #include "scene/png_io.h"

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "channels/envelope/envelope_storage.h"
-#include "host/link_channels.h"
 #include "channels/object_data/object_data_channel.h"
 #include "channels/smoke/smoke_settings.h"
-#include "host/type_guids.h"
 #include "emitter/link_table.h"
+#include "host/link_channels.h"
+#include "host/type_guids.h"
 #include "scene/scene_check_context.h"
 
 namespace apescene {

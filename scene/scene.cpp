@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "host/link_channels.h"
 #include "channels/collision/multi_collision_manager.h"
+#include "host/link_channels.h"
 
 namespace apescene {
 

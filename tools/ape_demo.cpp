@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "host/device_channel.h"
+#include "channels/collision/multi_collision_manager.h"
 #include "channels/envelope/envelope_storage.h"
+#include "channels/object_data/object_data_channel.h"
+#include "emitter/advanced_particle_emitter.h"
+#include "emitter/link_table.h"
+#include "host/device_channel.h"
 #include "host/host_context.h"
 #include "host/link_channels.h"
-#include "channels/collision/multi_collision_manager.h"
-#include "channels/object_data/object_data_channel.h"
 #include "host/plugin_loader.h"
 #include "host/type_guids.h"
 #include "platform/devices/memory/memory_device.h"
-#include "emitter/advanced_particle_emitter.h"
-#include "emitter/link_table.h"
 
 namespace {
 
@@ -76,18 +76,22 @@ int main() {
     owned.emplace_back(c);
     return c;
   };
-  auto* emitter =
-      static_cast<Tev_AdvancedParticleEmitter*>(keep(Create<Qen_Channel>(loader, kAdvancedParticleEmitterGuid)));
-  auto* disc = static_cast<Tev_DX8_ObjectDataChannel*>(keep(Create<Qen_Channel>(loader, kObjectDataGuid)));
+  auto* emitter = static_cast<Tev_AdvancedParticleEmitter*>(
+      keep(Create<Qen_Channel>(loader, kAdvancedParticleEmitterGuid)));
+  auto* disc =
+      static_cast<Tev_DX8_ObjectDataChannel*>(keep(Create<Qen_Channel>(loader, kObjectDataGuid)));
   disc->BuildDisc(0.2f, 16);
   auto* floor = static_cast<Tev_MultiCollisionManager*>(
       keep(Create<Qen_Channel>(loader, kMultiCollisionManagerGuid)));
   floor->AddPlane({0.0f, -1.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
-  auto* size = static_cast<Tev_EnvelopeStorage*>(keep(Create<Qen_Channel>(loader, kEnvelopeStorageGuid)));
+  auto* size =
+      static_cast<Tev_EnvelopeStorage*>(keep(Create<Qen_Channel>(loader, kEnvelopeStorageGuid)));
   size->SetKeys({{0.0f, 0.05f}, {1.0f, 0.01f}});
-  auto* white = static_cast<Tev_EnvelopeStorage*>(keep(Create<Qen_Channel>(loader, kEnvelopeStorageGuid)));
+  auto* white =
+      static_cast<Tev_EnvelopeStorage*>(keep(Create<Qen_Channel>(loader, kEnvelopeStorageGuid)));
   white->SetKeys({{0.0f, 255.0f}, {1.0f, 255.0f}});
-  auto* fade = static_cast<Tev_EnvelopeStorage*>(keep(Create<Qen_Channel>(loader, kEnvelopeStorageGuid)));
+  auto* fade =
+      static_cast<Tev_EnvelopeStorage*>(keep(Create<Qen_Channel>(loader, kEnvelopeStorageGuid)));
   fade->SetKeys({{0.0f, 255.0f}, {1.0f, 0.0f}});
 
   auto value = [&](float v) { return keep(new Qen_ValueChannel(v)); };
@@ -119,8 +123,8 @@ int main() {
     for (const DeviceCall& call : device->Calls())
       draws += call.Name == "DrawIndexedPrimitive" || call.Name == "DrawPrimitive";
     if (frame % 20 == 0)
-      std::printf("frame %3d: %4d live particles, %d draw call(s), %zu device calls\n", frame,
-                  live, draws, device->Calls().size());
+      std::printf("frame %3d: %4d live particles, %d draw call(s), %zu device calls\n", frame, live,
+                  draws, device->Calls().size());
     context.AdvanceFrame();
     clock.AdvanceMs(kFrameMs);
   }

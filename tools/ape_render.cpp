@@ -162,8 +162,8 @@ int Render(const Options& options) {
                    options.at ? frames : 0))
     return Fail(kExitFailure, error);
 
-  apeplayer::ScenePlayer renderer(*scene, *device, context, clock, settings.Width,
-                                    settings.Height, settings.Fps, settings.Seed);
+  apeplayer::ScenePlayer renderer(*scene, *device, context, clock, settings.Width, settings.Height,
+                                  settings.Fps, settings.Seed);
   apeplayer::Progress progress(apeplayer::Progress::ChooseMode(options.quiet), frames, stderr);
   const auto start = std::chrono::steady_clock::now();
   renderer.Prime();

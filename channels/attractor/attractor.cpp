@@ -1,9 +1,9 @@
 #include "channels/attractor/attractor.h"
 
-#include "platform/vec3d.h"
 #include "host/link_values.h"
 #include "host/sibling_links.h"
 #include "host/type_guids.h"
+#include "platform/vec3d.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 // hits from inside a shape do not count.
 #pragma once
 
-#include "platform/vec3d.h"
 #include "platform/d3dx_math.h"
+#include "platform/vec3d.h"
 
 struct CollisionSegment {
   Vec3d Origin;

@@ -9,8 +9,8 @@
 
 #include "channels/collision/collision_mesh.h"
 #include "channels/collision/collision_shapes.h"
-#include "host/host_context.h"
 #include "channels/object_data/object_data_channel.h"
+#include "host/host_context.h"
 #include "host/sibling_links.h"
 #include "host/type_guids.h"
 

@@ -1,7 +1,7 @@
 // The point-sprite path's render pass: point-sprite states around the shared textured pass.
-#include "host/device_channel.h"
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/drawing/pass_states.h"
+#include "host/device_channel.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/device_channel.h"
 #include "emitter/advanced_particle_emitter.h"
+#include "emitter/drawing/buffer_sizes.h"
 #include "emitter/drawing/pass_states.h"
 #include "emitter/point_sprite_vertex.h"
-#include "emitter/drawing/buffer_sizes.h"
+#include "host/device_channel.h"
 
 namespace {
 

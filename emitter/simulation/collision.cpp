@@ -2,12 +2,12 @@
 // sliding particle on its surface, and let a free one attach, slide, bounce or die by the rates.
 #include <cstdint>
 
-#include "channels/envelope/envelope_storage.h"
-#include "host/link_channels.h"
 #include "channels/collision/multi_collision_manager.h"
+#include "channels/envelope/envelope_storage.h"
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/link_reading.h"
 #include "emitter/simulation/vector_math.h"
+#include "host/link_channels.h"
 
 namespace {
 

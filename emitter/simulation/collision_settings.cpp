@@ -1,9 +1,9 @@
 // The collision settings members and the output links, re-read every working frame. The link
 // reading stage calls these at their places in its order.
-#include "host/link_channels.h"
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/link_reading.h"
 #include "emitter/link_table.h"
+#include "host/link_channels.h"
 
 void Tev_AdvancedParticleEmitter::ReadCollisionFlags() {
   BouncingReportCollisions = YesOrNo(*this, kLinkBouncingReportCollisions);

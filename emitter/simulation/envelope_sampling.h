@@ -6,8 +6,8 @@
 #include "channels/envelope/envelope_sampler.h"
 #include "channels/envelope/envelope_storage.h"
 #include "emitter/link_reading.h"
-#include "emitter/simulation/logic_step.h"
 #include "emitter/particle.h"
+#include "emitter/simulation/logic_step.h"
 
 class Tev_AdvancedParticleEmitter;
 

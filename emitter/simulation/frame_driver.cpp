@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <limits>
 
-#include "host/host_context.h"
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/link_reading.h"
 #include "emitter/link_table.h"
 #include "emitter/simulation/blend_factor.h"
+#include "host/host_context.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // order (envelope and smoke settings are prepared before the collision output is reset).
 #include <exception>
 
-#include "channels/envelope/envelope_storage.h"
 #include "channels/collision/multi_collision_manager.h"
+#include "channels/envelope/envelope_storage.h"
 #include "channels/smoke/smoke_settings.h"
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/link_reading.h"

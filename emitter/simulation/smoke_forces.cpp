@@ -1,7 +1,7 @@
 // Smoke stages of the live update (L9): strength, drag, pair forces between smoke particles,
 // smoke collision, and the push away from the surface ahead.
-#include "channels/envelope/envelope_storage.h"
 #include "channels/collision/multi_collision_manager.h"
+#include "channels/envelope/envelope_storage.h"
 #include "channels/smoke/smoke_settings.h"
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/simulation/smoke_pairs.h"

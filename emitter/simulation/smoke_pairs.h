@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "channels/envelope/envelope_sampler.h"
-#include "platform/d3dx_math.h"
 #include "emitter/particle.h"
+#include "platform/d3dx_math.h"
 
 class Tev_EnvelopeStorage;
 class Tev_AdvPE_SmokeSettings;

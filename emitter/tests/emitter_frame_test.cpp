@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "channels/attractor/attractor.h"
-#include "host/device_channel.h"
 #include "channels/envelope/envelope_storage.h"
+#include "emitter/advanced_particle_emitter.h"
+#include "emitter/link_table.h"
+#include "host/device_channel.h"
 #include "host/host_context.h"
 #include "host/link_channels.h"
 #include "host/type_guids.h"
 #include "platform/devices/memory/memory_device.h"
-#include "emitter/advanced_particle_emitter.h"
-#include "emitter/link_table.h"
 
 namespace {
 

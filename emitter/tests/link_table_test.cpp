@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/host_context.h"
-#include "host/type_guids.h"
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/link_table.h"
+#include "host/host_context.h"
+#include "host/type_guids.h"
 
 namespace {
 

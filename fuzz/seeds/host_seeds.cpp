@@ -5,9 +5,9 @@
 #include <limits>
 #include <utility>
 
+#include "emitter/link_table.h"
 #include "fuzz/host_script.h"
 #include "platform/d3dx_math.h"
-#include "emitter/link_table.h"
 
 namespace apefuzz {
 

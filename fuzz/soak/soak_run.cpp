@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "emitter/advanced_particle_emitter.h"
 #include "fuzz/invariants.h"
 #include "fuzz/soak/memory_use.h"
 #include "host/device_channel.h"
 #include "host/host_context.h"
 #include "host/plugin_loader.h"
 #include "platform/devices/memory/memory_device.h"
-#include "emitter/advanced_particle_emitter.h"
 #include "scene/scene_loader.h"
 
 namespace apefuzz {

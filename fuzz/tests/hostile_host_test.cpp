@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "emitter/link_table.h"
 #include "fuzz/host_script.h"
 #include "fuzz/hostile_host.h"
 #include "fuzz/seeds/host_seeds.h"
-#include "emitter/link_table.h"
 
 namespace {
 

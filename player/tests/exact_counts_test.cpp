@@ -2,9 +2,9 @@
 // particles born and killed within one frame, which a comparison of pools cannot see.
 #include <gtest/gtest.h>
 
-#include "scene/tests/scene_test_host.h"
 #include "player/render_device.h"
 #include "player/scene_player.h"
+#include "scene/tests/scene_test_host.h"
 
 namespace scenetest {
 namespace {

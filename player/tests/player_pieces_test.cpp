@@ -7,9 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/host_context.h"
 #include "emitter/advanced_particle_emitter.h"
-#include "scene/tests/scene_test_host.h"
+#include "host/host_context.h"
 #include "player/contact_sheet.h"
 #include "player/particle_census.h"
 #include "player/progress.h"
@@ -17,6 +16,7 @@
 #include "player/stats_table.h"
 #include "player/tile_label.h"
 #include "scene/png_io.h"
+#include "scene/tests/scene_test_host.h"
 
 namespace scenetest {
 namespace {

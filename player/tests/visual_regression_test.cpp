@@ -1,6 +1,6 @@
 // Each example scene rendered small on the OpenGL device and compared with its checked-in
-// golden picture (player/tests/golden/<scene>.png): four evenly spaced frames of the first two seconds
-// in a 2 x 2 sheet. `make update-golden` (APE_UPDATE_GOLDEN=1) writes the pictures afresh
+// golden picture (player/tests/golden/<scene>.png): four evenly spaced frames of the first two
+// seconds in a 2 x 2 sheet. `make update-golden` (APE_UPDATE_GOLDEN=1) writes the pictures afresh
 // instead, after a deliberate change of the picture. Skipped where no GL context can be made.
 #include <gtest/gtest.h>
 #include <ostream>
@@ -13,10 +13,10 @@
 #include "host/host_context.h"
 #include "host/plugin_loader.h"
 #include "platform/windows_types.h"
-#include "player/tests/image_compare.h"
 #include "player/contact_sheet.h"
 #include "player/render_device.h"
 #include "player/scene_player.h"
+#include "player/tests/image_compare.h"
 #include "scene/png_io.h"
 #include "scene/scene_loader.h"
 
@@ -69,7 +69,7 @@ std::optional<apescene::Image> RenderSheet(const apescene::SceneSource& source,
   std::unique_ptr<apescene::Scene> scene = apescene::LoadScene(source, loader, problem);
   if (scene == nullptr) return std::nullopt;
   apeplayer::ScenePlayer renderer(*scene, *device, context, clock, kWidth, kHeight, settings.Fps,
-                                    settings.Seed);
+                                  settings.Seed);
   renderer.Prime();
   const std::vector<int> shown = apeplayer::ContactSheetFrames(kFrames, 4);
   std::vector<apescene::Image> pictures;

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "scene/tests/scene_test_host.h"
 #include "scene/link_reference.h"
 #include "scene/link_reference_text.h"
 #include "scene/plugin_types.h"
+#include "scene/tests/scene_test_host.h"
 
 namespace scenetest {
 namespace {

@@ -1,8 +1,8 @@
 // Name help: what an unknown link, channel or type name is taken to mean.
 #include <gtest/gtest.h>
 
-#include "scene/tests/scene_test_host.h"
 #include "scene/name_suggestions.h"
+#include "scene/tests/scene_test_host.h"
 
 namespace scenetest {
 namespace {

@@ -1,8 +1,8 @@
 // Emitter links written per second, converted with the emitter's logic rate.
 #include <gtest/gtest.h>
 
-#include "host/link_channels.h"
 #include "emitter/link_table.h"
+#include "host/link_channels.h"
 #include "scene/tests/scene_test_host.h"
 
 namespace scenetest {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "scene/tests/scene_test_host.h"
 #include "scene/json_values.h"
 #include "scene/scene_check.h"
+#include "scene/tests/scene_test_host.h"
 
 namespace scenetest {
 namespace {

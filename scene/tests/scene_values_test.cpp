@@ -7,14 +7,14 @@
 #include <sstream>
 
 #include "channels/attractor/attractor.h"
-#include "channels/envelope/envelope_storage.h"
-#include "host/link_channels.h"
 #include "channels/collision/multi_collision_manager.h"
+#include "channels/envelope/envelope_storage.h"
 #include "channels/object_data/object_data_channel.h"
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/link_table.h"
-#include "scene/tests/scene_test_host.h"
+#include "host/link_channels.h"
 #include "scene/png_io.h"
+#include "scene/tests/scene_test_host.h"
 
 namespace scenetest {
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "scene/tests/scene_test_host.h"
 #include "scene/png_io.h"
+#include "scene/tests/scene_test_host.h"
 
 namespace scenetest {
 namespace {

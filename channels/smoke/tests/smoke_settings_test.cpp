@@ -3,8 +3,8 @@
 #include <tuple>
 
 #include "channels/envelope/envelope_storage.h"
-#include "host/link_channels.h"
 #include "channels/smoke/smoke_settings.h"
+#include "host/link_channels.h"
 #include "host/tests/test_channels.h"
 
 namespace {

@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "emitter/advanced_particle_emitter.h"
+#include "emitter/link_table.h"
 #include "host/device_channel.h"
 #include "host/host_context.h"
 #include "host/link_channels.h"
 #include "platform/devices/memory/memory_device.h"
-#include "emitter/advanced_particle_emitter.h"
-#include "emitter/link_table.h"
 
 using Calls = std::vector<std::string>;
 

@@ -10,16 +10,16 @@
 #include <gtest/gtest.h>
 
 #include "channels/attractor/attractor.h"
-#include "host/device_channel.h"
-#include "channels/envelope/envelope_storage.h"
-#include "host/host_context.h"
-#include "host/link_channels.h"
 #include "channels/collision/multi_collision_manager.h"
+#include "channels/envelope/envelope_storage.h"
 #include "channels/object_data/object_data_channel.h"
 #include "channels/smoke/smoke_settings.h"
-#include "platform/devices/memory/memory_device.h"
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/link_table.h"
+#include "host/device_channel.h"
+#include "host/host_context.h"
+#include "host/link_channels.h"
+#include "platform/devices/memory/memory_device.h"
 
 using Keys = std::vector<std::pair<float, float>>;
 using Smoke = Tev_AdvPE_SmokeSettings;

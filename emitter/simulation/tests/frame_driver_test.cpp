@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "host/type_guids.h"
 #include "emitter/simulation/tests/emitter_fixture.h"
+#include "host/type_guids.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "channels/envelope/envelope_storage.h"
-#include "host/host_context.h"
 #include "emitter/simulation/smoke_pairs.h"
+#include "host/host_context.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// GlDevice's call log. It is the reference device's journal (platform/devices/memory/memory_journal.h), written
-// with the same names and argument conventions, so the same calls give the same log on both
-// devices. Every function here swallows allocation failure: a log entry is lost rather than an
-// exception let out into the caller.
+// GlDevice's call log. It is the reference device's journal
+// (platform/devices/memory/memory_journal.h), written with the same names and argument conventions,
+// so the same calls give the same log on both devices. Every function here swallows allocation
+// failure: a log entry is lost rather than an exception let out into the caller.
 #pragma once
 
 #include <cstdint>
