@@ -1,9 +1,11 @@
 #include "scene/scene.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "channels/collision/multi_collision_manager.h"
 #include "host/link_channels.h"
+#include "host/qen_channel.h"
 
 namespace apescene {
 
@@ -11,6 +13,15 @@ int RenderSettings::FrameCount() const {
   if (Frames > 0) return Frames;
   const double frames = std::round(DurationSeconds * Fps);
   return frames < 1.0 ? 1 : frames > 1e6 ? 1'000'000 : static_cast<int>(frames);
+}
+
+GUID TypeGuidOf(Qen_Channel* channel) {
+  return channel->GetChannelType().TypeGuid;
+}
+
+std::string TypeNameOf(Qen_Channel* channel) {
+  const ChannelType type = channel->GetChannelType();
+  return std::string(type.TypeName, strnlen(type.TypeName, sizeof type.TypeName));
 }
 
 Scene::Scene() = default;

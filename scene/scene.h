@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9_types.h"
+#include "platform/windows_types.h"
 #include "scene/animation.h"
 #include "scene/doc_path.h"
 #include "scene/scene_warning.h"
@@ -105,5 +106,9 @@ class Scene {
   const ChannelSource* SourceOf(const Qen_Channel* channel) const;
   const LinkSource* SourceOf(const Qen_Channel* owner, int index) const;
 };
+
+// The channel's type GUID and name as it reports them.
+GUID TypeGuidOf(Qen_Channel* channel);
+std::string TypeNameOf(Qen_Channel* channel);
 
 }  // namespace apescene

@@ -1,6 +1,6 @@
-// The workings of the scene loader, shared by its source files: settings and channels
-// (scene_loader.cpp), per-type channel settings (channel_config.cpp) and links
-// (link_config.cpp). Every fault throws SceneError at its path.
+// Internal to the scene library. The workings of the scene loader, shared by its source files:
+// settings and channels (scene_loader.cpp), per-type channel settings (channel_config.cpp) and
+// links (link_config.cpp). Every fault throws SceneError at its path.
 #pragma once
 
 #include <string>
@@ -80,9 +80,5 @@ class SceneBuilder {
   std::string base_directory_;
   PluginTypeReport types_;
 };
-
-// The channel's type GUID and name as it reports them.
-GUID TypeGuidOf(Qen_Channel* channel);
-std::string TypeNameOf(Qen_Channel* channel);
 
 }  // namespace apescene

@@ -1,5 +1,5 @@
-// What the scene check's parts share: reading a scene's links as the checks need them, and
-// placing a warning at a link or a channel.
+// Internal to the scene library. What the scene check's parts share: reading a scene's links as the
+// checks need them, and placing a warning at a link or a channel.
 #pragma once
 
 #include <string>

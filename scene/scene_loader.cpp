@@ -61,15 +61,6 @@ std::string OneLine(const std::string& text) {
 
 }  // namespace
 
-GUID TypeGuidOf(Qen_Channel* channel) {
-  return channel->GetChannelType().TypeGuid;
-}
-
-std::string TypeNameOf(Qen_Channel* channel) {
-  const ChannelType type = channel->GetChannelType();
-  return std::string(type.TypeName, strnlen(type.TypeName, sizeof type.TypeName));
-}
-
 SceneBuilder::SceneBuilder(Scene* scene, PluginLoader* loader, std::string base_directory)
     : scene_(scene), loader_(loader), base_directory_(std::move(base_directory)) {}
 

@@ -5,7 +5,6 @@
 #include "host/qen_channel.h"
 #include "host/type_guids.h"
 #include "scene/link_reference.h"
-#include "scene/scene_builder.h"
 
 namespace apestudio {
 namespace {

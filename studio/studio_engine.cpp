@@ -6,7 +6,6 @@
 #include <fstream>
 #include <future>
 
-#include "scene/scene_builder.h"
 #include "scene/scene_writer.h"
 #include "studio/edit_rules.h"
 #include "studio/inspector.h"
