@@ -2,7 +2,7 @@
 // simulated in fixed-rate logic steps and drawn as camera-facing quads or point sprites.
 //
 // The class is exported whole: the host and other channels may read its members. Its operations
-// are defined across plugin/, simulation/ and render/, one file per concern.
+// are defined across emitter/, emitter/simulation/ and emitter/drawing/, one file per concern.
 #pragma once
 
 #include <cstddef>
@@ -102,15 +102,15 @@ class Tev_AdvancedParticleEmitter : public Tev_DX8_ObjectDataChannel {
   void RunLogicStep();                 // one logic step over the pool
   void UpdateParticles();              // each record's pending updates, in index order
   void UpdateParticle(int index);      // dispatch: attached, inactive or live
-  void UpdateLiveParticle(int index);  // stages L1 to L14
+  void UpdateLiveParticle(int index);  // death, forces, size ... spin, colour
   void UpdateAttachedParticle(Particle& particle);
   // Live and sliding size, and colour, through Step.Envelopes: the running step's views, or
   // those UpdateParticle took.
   void ApplySizeEnvelope(Particle& particle);
   void ApplyColorEnvelopes(Particle& particle);
-  void CollisionStage(Particle& particle);       // L8
-  void SmokeStage(int index);                    // L9a to L9f
-  void SmokeCollisionStage(Particle& particle);  // L9e
+  void CollisionStage(Particle& particle);       // collision, after size
+  void SmokeStage(int index);                    // strength, drag, pairs, push
+  void SmokeCollisionStage(Particle& particle);  // smoke collision, within it
   void BuildCompositeTexture();
   void ReleaseDrawingResources();
   void ShowDebug(const char* text);     // through DebugMessages

@@ -1,5 +1,6 @@
-// The per-particle logic update: dispatch, and the live stages L1 to L14 (death, forces, speed
-// limit, size, collision, smoke, move, attractors, facing, spin, colour).
+// The per-particle logic update: dispatch, and the live update's stages in their order (death at
+// the end of life, forces, speed limit, size, collision, smoke, move, attractors, facing, spin,
+// colour).
 #include <bit>
 #include <cstdint>
 

@@ -1,5 +1,5 @@
-// Smoke stages of the live update (L9): strength, drag, pair forces between smoke particles,
-// smoke collision, and the push away from the surface ahead.
+// The live update's smoke stage: strength, drag, pair forces between smoke particles, smoke
+// collision, and the push away from the surface ahead.
 #include "channels/collision/multi_collision_manager.h"
 #include "channels/envelope/envelope_storage.h"
 #include "channels/smoke/smoke_settings.h"

@@ -12,6 +12,7 @@
 #include "host/device_channel.h"
 #include "host/host_context.h"
 #include "host/plugin_loader.h"
+#include "platform/devices/gl/tests/gl_required.h"
 #include "platform/windows_types.h"
 #include "player/contact_sheet.h"
 #include "player/render_device.h"
@@ -91,7 +92,7 @@ TEST_P(VisualRegressionTest, MatchesTheGoldenPicture) {
   ASSERT_TRUE(apescene::ReadSceneFile(SceneFile(name), &source, &problem)) << problem;
   bool skip = false;
   const std::optional<apescene::Image> sheet = RenderSheet(source, &problem, &skip);
-  if (skip) GTEST_SKIP() << "no OpenGL context: " << problem;
+  if (skip) APE_END_TEST_WITHOUT_GL("no OpenGL context: " + problem);
   ASSERT_TRUE(sheet.has_value()) << problem;
 
   if (UpdatingGolden()) {
@@ -139,7 +140,7 @@ TEST_P(AlteredSceneTest, FailsTheComparison) {
   source.Text.replace(at, std::string(GetParam().From).size(), GetParam().To);
   bool skip = false;
   const std::optional<apescene::Image> sheet = RenderSheet(source, &problem, &skip);
-  if (skip) GTEST_SKIP() << "no OpenGL context: " << problem;
+  if (skip) APE_END_TEST_WITHOUT_GL("no OpenGL context: " + problem);
   ASSERT_TRUE(sheet.has_value()) << problem;
   apescene::Image golden;
   ASSERT_TRUE(apescene::ReadPng(GoldenFile("fountain"), &golden, &problem)) << problem;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/devices/gl/tests/gl_required.h"
 #include "scene/png_io.h"
 #include "scene/tests/scene_test_host.h"
 
@@ -88,7 +89,7 @@ TEST_F(ApeRenderTest, GlDeviceWritesFramesSheetPreviewAndStats) {
   const RunResult run =
       Render("--frames 3 --size 64x36 --quiet --device gl", "MESA_SHADER_CACHE_DISABLE=true");
   if (run.Status == 1 && run.Err.find("no device") != std::string::npos)
-    GTEST_SKIP() << "no OpenGL context: " << run.Err;
+    APE_END_TEST_WITHOUT_GL("no OpenGL context: " + run.Err);
   ASSERT_EQ(run.Status, 0) << run.Err;
   for (const char* name : {"frame_0001.png", "frame_0002.png", "frame_0003.png",
                            "contact_sheet.png", "preview.gif", "stats.csv"})
@@ -105,7 +106,7 @@ TEST_F(ApeRenderTest, AtRendersTheOneFrameShowingThatMoment) {
   const RunResult run = Render("--at 0.1 --fps 30 --size 64x36 --quiet --device gl",
                                "MESA_SHADER_CACHE_DISABLE=true");
   if (run.Status == 1 && run.Err.find("no device") != std::string::npos)
-    GTEST_SKIP() << "no OpenGL context: " << run.Err;
+    APE_END_TEST_WITHOUT_GL("no OpenGL context: " + run.Err);
   ASSERT_EQ(run.Status, 0) << run.Err;
   // 0.1 s at 30 fps is frame 3; the frames before it run but are not written.
   EXPECT_TRUE(std::filesystem::exists(Out() + "/frame_0003.png"));

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/devices/gl/tests/gl_required.h"
 #include "platform/devices/gl/tests/gl_test_device.h"
 
 namespace {
@@ -68,7 +69,7 @@ TEST(GlDeviceLifetimeTest, ObjectsOutliveTheirDeviceAndTwoDevicesDrawTheirOwnPic
   EXPECT_EQ(GlDevice::Create(0, 16, &error), nullptr);
   EXPECT_NE(error.find("width"), std::string::npos) << error;
   GlDevice* first = GlDevice::Create(4, 4, &error);
-  if (first == nullptr) GTEST_SKIP() << "no OpenGL context on this machine: " << error;
+  if (first == nullptr) APE_END_TEST_WITHOUT_GL("no OpenGL context on this machine: " + error);
   GlDevice* second = GlDevice::Create(6, 2, &error);
   ASSERT_NE(second, nullptr) << error;
   IDirect3DVertexBuffer9* buffer = nullptr;

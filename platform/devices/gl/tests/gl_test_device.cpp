@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/devices/gl/tests/gl_required.h"
+
 ::testing::AssertionResult PixelNear(std::uint32_t actual, std::uint32_t expected, int tolerance) {
   for (int shift = 0; shift < 32; shift += 8) {
     if (std::abs(int((actual >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > tolerance) {
@@ -43,7 +45,7 @@ void Fill(Buffer* buffer, const void* bytes, UINT size) {
 void GlDeviceTest::SetUp() {
   std::string error;
   device_ = GlDevice::Create(kSize, kSize, &error);
-  if (device_ == nullptr) GTEST_SKIP() << "no OpenGL context on this machine: " << error;
+  if (device_ == nullptr) APE_END_TEST_WITHOUT_GL("no OpenGL context on this machine: " + error);
   SetStates({D3DRS_LIGHTING, FALSE});
   ClearTo(kBlack);
 }
