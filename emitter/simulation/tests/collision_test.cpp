@@ -3,7 +3,7 @@
 // collision stage, the surface look-ahead).
 #include <cmath>
 
-#include "emitter/simulation/tests/emitter_fixture.h"
+#include "emitter/tests/emitter_fixture.h"
 
 namespace {
 
