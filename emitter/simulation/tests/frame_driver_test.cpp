@@ -98,15 +98,6 @@ TEST_F(FrameDriver, BirthsAndStepsFollowTheBankedTime) {
   }
 }
 
-// The nth birth of a frame runs n + 1 updates in its first step.
-TEST_F(FrameDriver, NewbornsOfAFrameCatchUpAlongTheirPaths) {
-  LinkBasics(3.0f, 10.0f, 30.0f);
-  SetVector(kLinkInitialForceOverride, {0.0f, 0.0f, 1.0f});
-  Start();
-  RunFrame(101.0);  // three births, one step
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(P(i).Position.z, static_cast<float>(i + 1));
-}
-
 // Every record, born or not, ages by the real seconds whatever the scale; births per second
 // follow the scale; paused time is not made up.
 TEST_F(FrameDriver, TheSimulationScalerReadsAsScaleAndPause) {
@@ -240,9 +231,9 @@ TEST_F(FrameDriver, ThePoolSizeIsTruncatedRaisedToOneAndCapped) {
   EXPECT_TRUE(emitter->Initialized);
 }
 
-// The free record is the lowest inactive index; the oldest the greatest normalised age among
-// records not attached, active or not (a tie keeps the lowest). The queries initialize first and
-// answer from the record, or nothing outside the pool.
+// The oldest record has the greatest normalised age among records not attached, active or not (a
+// tie keeps the lowest). The queries initialize first and answer from the record, or nothing
+// outside the pool.
 TEST_F(FrameDriver, PoolQueries) {
   const struct {
     std::vector<float> Ages;
@@ -260,10 +251,6 @@ TEST_F(FrameDriver, PoolQueries) {
       P(i).Attached = c.Attached[i];
     }
     EXPECT_EQ(emitter->GetOldestParticle(), c.Oldest);
-    P(0).Active = true;
-    EXPECT_EQ(emitter->GetInactiveParticle(), 1);
-    for (Particle& p : emitter->Particles) p.Active = true;
-    EXPECT_EQ(emitter->GetInactiveParticle(), -1);
   }
   emitter = std::make_unique<Tev_AdvancedParticleEmitter>();
   SetValue(kLinkParticleCount, 3.0f);

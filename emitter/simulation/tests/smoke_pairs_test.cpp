@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
-#include <sstream>
+#include <string>
 
 #include "emitter/tests/emitter_fixture.h"
 
@@ -153,28 +153,18 @@ Outcome RunScene(unsigned seed, sim::PairSearch search) {
   return run.Run(seed, search);
 }
 
-std::string Describe(const D3DXVECTOR3& v) {
-  std::ostringstream text;
-  text.precision(9);
-  text << "(" << v.x << ", " << v.y << ", " << v.z << ")";
-  return text.str();
-}
-
-// The first particle that differs, described; empty when none does.
+// The first particle that differs, named; empty when none does.
 std::string FirstDifference(const Outcome& grid, const Outcome& loop) {
   if (grid.Particles.size() != loop.Particles.size()) return "pool sizes differ";
   for (std::size_t i = 0; i < grid.Particles.size(); ++i) {
     const Particle& a = grid.Particles[i];
     const Particle& b = loop.Particles[i];
-    const auto field = [&](const char* name, const D3DXVECTOR3& x, const D3DXVECTOR3& y) {
-      return "particle " + std::to_string(i) + " " + name + ": grid " + Describe(x) +
-             ", all-pairs " + Describe(y);
-    };
-    if (a.Active != b.Active) return "particle " + std::to_string(i) + " Active differs";
-    if (!SameBits(a.SmokeForce, b.SmokeForce))
-      return field("SmokeForce", a.SmokeForce, b.SmokeForce);
-    if (!SameBits(a.Position, b.Position)) return field("Position", a.Position, b.Position);
-    if (!SameBits(a.Velocity, b.Velocity)) return field("Velocity", a.Velocity, b.Velocity);
+    const char* field = a.Active != b.Active                    ? "Active"
+                        : !SameBits(a.SmokeForce, b.SmokeForce) ? "SmokeForce"
+                        : !SameBits(a.Position, b.Position)     ? "Position"
+                        : !SameBits(a.Velocity, b.Velocity)     ? "Velocity"
+                                                                : nullptr;
+    if (field) return "particle " + std::to_string(i) + " " + field;
   }
   return "";
 }
