@@ -156,7 +156,7 @@ std::uint32_t White(UINT, UINT) {
   return 0xFFFFFFFF;
 }
 
-TEST_F(EmitterTest, RebuildsLeaveNoDeviceObjectsBehind) {
+TEST_F(RenderPassTest, RebuildsLeaveNoDeviceObjectsBehind) {
   Qen_ValueChannel count(2.0f), hardware(0.0f);
   ASSERT_TRUE(emitter->SetChild(kLinkParticleCount, &count));
   ASSERT_TRUE(emitter->SetChild(kLinkHardwareParticles, &hardware));

@@ -20,6 +20,8 @@ class Birth : public EmitterTest {
   }
 };
 
+using BirthRun = EmitterTest;
+
 float Hundredths(int value) {
   return static_cast<float>(value) * 0.01f;
 }
@@ -161,21 +163,23 @@ TEST_F(Birth, NothingToEmitFromGivesNoBirth) {
 // Eight records (bit i of Active and Attached is record i), three births in one 21 ms frame and no
 // logic step, so that each born record keeps its PendingSteps: birth k leaves k + 1, 0 for a
 // record not born into. Each birth takes the lowest free record left, then, replacing, the oldest
-// record not attached (record 6, then 3) again and again: the last of them is the one that lives.
-TEST_F(EmitterTest, TheBirthsOfAFrameTakeTheNextFreeRecordOrTheSameOldestOne) {
+// record not attached (record 6, or 3 while 6 is attached) again and again: the last of them is
+// the one that lives.
+TEST_F(BirthRun, TheBirthsOfAFrameTakeTheNextFreeRecordOrTheSameOldestOne) {
   const struct {
     const char* Name;
     unsigned Active, Attached;
     bool Replace;
+    int Births;  // each draws one rand() value, none without a record
     std::vector<int> Pending;
-  } cases[] = {{"ScatteredFreeRecords", 0b01101101, 0, false, {0, 1, 0, 0, 2, 0, 0, 3}},
-               {"FreeRecordsAtTheStart", 0b11111000, 0, false, {1, 2, 3, 0, 0, 0, 0, 0}},
-               {"TooFewFreeRecords", 0b11011111, 0, false, {0, 0, 0, 0, 0, 1, 0, 0}},
-               {"FullPoolReplaced", 0b11111111, 0, true, {0, 0, 0, 0, 0, 0, 3, 0}},
-               {"FreeThenOldest", 0b11111011, 0, true, {0, 0, 1, 0, 0, 0, 3, 0}},
-               {"AttachedNeverReplaced", 0b11111111, 0b01000000, true, {0, 0, 0, 3, 0, 0, 0, 0}},
-               {"AllAttached", 0b11111111, 0b11111111, true, {0, 0, 0, 0, 0, 0, 0, 0}},
-               {"NotReplacing", 0b11111111, 0, false, {0, 0, 0, 0, 0, 0, 0, 0}}};
+  } cases[] = {{"ScatteredFreeRecords", 0b01101101, 0, false, 3, {0, 1, 0, 0, 2, 0, 0, 3}},
+               {"FreeRecordsAtTheStart", 0b11111000, 0, false, 3, {1, 2, 3, 0, 0, 0, 0, 0}},
+               {"TooFewFreeRecords", 0b11011111, 0, false, 1, {0, 0, 0, 0, 0, 1, 0, 0}},
+               {"FullPoolReplaced", 0b11111111, 0, true, 3, {0, 0, 0, 0, 0, 0, 3, 0}},
+               {"FreeThenOldest", 0b11111011, 0, true, 3, {0, 0, 1, 0, 0, 0, 3, 0}},
+               {"AttachedNeverReplaced", 0b11111111, 0b01000000, true, 3, {0, 0, 0, 3, 0, 0, 0, 0}},
+               {"AllAttached", 0b11111111, 0b11111111, true, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+               {"NotReplacing", 0b11111111, 0, false, 0, {0, 0, 0, 0, 0, 0, 0, 0}}};
   LinkBasics(8.0f, 10.0f, 150.0f);
   Start();
   for (const auto& c : cases) {
@@ -188,7 +192,9 @@ TEST_F(EmitterTest, TheBirthsOfAFrameTakeTheNextFreeRecordOrTheSameOldestOne) {
       p.NormalizedAge = i == 6 ? 0.9f : 0.1f * static_cast<float>(i % 4);
     }
     emitter->BirthAccumulator = emitter->LogicAccumulator = 0.0f;
+    const std::vector<int> s = RandSequence(5u, 8);
     RunFrame(21.0);
+    EXPECT_EQ(DrawsTaken(s), c.Births);
     for (int i = 0; i < 8; ++i) {
       const int pending = c.Pending[static_cast<std::size_t>(i)];
       EXPECT_EQ(P(i).Lifespan, pending > 0 ? 100.0f : 50.0f) << "record " << i;
