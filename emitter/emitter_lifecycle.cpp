@@ -8,7 +8,7 @@
 #include "host/type_guids.h"
 
 Tev_AdvancedParticleEmitter::Tev_AdvancedParticleEmitter() {
-  SetChannelName("AdvancedParticleEmitter");
+  SetChannelName(kEmitterChannelName);
   // One record, refilled per link: the fields the table does not set keep the record
   // constructor's values for every link.
   ChildCreation record;

@@ -4,6 +4,7 @@
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/link_reading.h"
 #include "emitter/simulation/envelope_sampling.h"
+#include "emitter/simulation/facing.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void Tev_AdvancedParticleEmitter::UpdateAttachedParticle(Particle& p) {
   }
   const float u = p.Age / AttachedLifespan;
 
-  if (!AlignToNormals) p.LookAtPoint = LookAtLocal ? p.Position + LookAt : LookAt;
+  if (!AlignToNormals) sim::FaceLookAt(p, LookAtLocal, LookAt);
 
   const float base = p.SizeMultiplier * p.AttachSize;
   float size = base;

@@ -1,20 +1,14 @@
 // InterpolateParticles: the drawn state a fraction t into the next logic step.
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/point_sprite_vertex.h"
+#include "emitter/simulation/facing.h"
 
 namespace {
 
 [[gnu::always_inline]] inline void Interpolate(const Tev_AdvancedParticleEmitter& e, Particle& p,
                                                float t) {
   p.RenderPosition = p.Position + p.Velocity * t;
-  // Attached particles keep the facing point set when they attached or by their own update.
-  if (p.Attached) return;
-  if (e.AlignToNormals && p.Sliding)
-    p.LookAtPoint = p.RenderPosition + p.SurfaceNormal;
-  else if (e.LookAtLocal)
-    p.LookAtPoint = p.Position + e.LookAt;
-  else
-    p.LookAtPoint = e.LookAt;
+  sim::Face(p, p.RenderPosition, e.AlignToNormals, e.LookAtLocal, e.LookAt);
 }
 
 // The stored spin per step, not scaled by the time scale (the logic step scales it).

@@ -10,6 +10,7 @@
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/link_table.h"
 #include "emitter/simulation/envelope_sampling.h"
+#include "emitter/simulation/facing.h"
 #include "emitter/simulation/vector_math.h"
 
 namespace {
@@ -103,19 +104,6 @@ FadedMotion FadeWithAge(const Tev_AdvancedParticleEmitter& e, const Particle& p)
   }
 }
 
-// "LookAt" is a point, or with "LookAt_Local" an offset from the particle; sliding particles
-// aligned to normals face along the surface normal.
-[[gnu::always_inline]] inline void Face(const Tev_AdvancedParticleEmitter& e,
-                                        const LiveStepFacts& facts, Particle& p) {
-  if (p.Attached) return;
-  if (facts.AlignToNormals && p.Sliding)
-    p.LookAtPoint = p.Position + p.SurfaceNormal;
-  else if (facts.LookAtLocal)
-    p.LookAtPoint = p.Position + e.LookAt;
-  else
-    p.LookAtPoint = e.LookAt;
-}
-
 // The angle is handed to sine and cosine unconverted; it is reset (not wrapped) beyond +-360.
 [[gnu::always_inline]] inline void Spin(const LiveStepFacts& facts, Particle& p) {
   if (!facts.Spin) return;
@@ -198,7 +186,7 @@ template <typename Look>
   if (facts.Smoke) e.SmokeStage(index);
   Move(e, p);
   GatherAttractorForce(e, facts, p);
-  Face(e, facts, p);
+  sim::Face(p, p.Position, facts.AlignToNormals, facts.LookAtLocal, e.LookAt);
   Spin(facts, p);
   if (facts.Colours) p.Color = ColorOf(views, p, look);
 }

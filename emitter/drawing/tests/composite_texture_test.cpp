@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "emitter/drawing/tests/drawing_test_support.h"
+#include "emitter/tests/emitter_fixture.h"
 
 namespace {
 
@@ -16,13 +16,13 @@ std::uint32_t AttachedPixel(UINT x, UINT y) {
 
 const Calls kBothKnown = {"APE: Tex1 Format is A8R8G8B8", "APE: Tex2 Format is A8R8G8B8"};
 
-class CompositeTextureTest : public RenderTest {
+class CompositeTextureTest : public EmitterTest {
  protected:
   // The composite holds the particle image (w x h) above the attached image, each clipped to the
   // part its source has, transparent black elsewhere.
   void ExpectLayout(UINT w, UINT h, UINT particle_w, UINT particle_h, UINT attached_w,
                     UINT attached_h) {
-    const std::vector<std::uint32_t> pixels = TexturePixels(Emitter().CompositeTexture);
+    const std::vector<std::uint32_t> pixels = TexturePixels(emitter->CompositeTexture);
     ASSERT_EQ(pixels.size(), std::size_t{w} * 2 * h);
     for (UINT y = 0; y < 2 * h; ++y) {
       for (UINT x = 0; x < w; ++x) {
@@ -37,12 +37,12 @@ class CompositeTextureTest : public RenderTest {
 
 TEST_F(CompositeTextureTest, StacksTheParticleImageAboveTheAttachedImage) {
   const auto t1 =
-      IdOf(LinkTexture(kLinkParticleTexture, *device_, 64, 64, ParticlePixel).GetTexture());
+      IdOf(LinkTexture(kLinkParticleTexture, *device, 64, 64, ParticlePixel).GetTexture());
   const auto t2 =
-      IdOf(LinkTexture(kLinkAttachedTexture, *device_, 64, 64, AttachedPixel).GetTexture());
+      IdOf(LinkTexture(kLinkAttachedTexture, *device, 64, 64, AttachedPixel).GetTexture());
   TakeCalls();
-  Emitter().BuildCompositeTexture();
-  const std::uint64_t tc = IdOf(Emitter().CompositeTexture);
+  emitter->BuildCompositeTexture();
+  const std::uint64_t tc = IdOf(emitter->CompositeTexture);
   // Created managed, one level, A8R8G8B8; locked after both sources and unlocked before them.
   EXPECT_EQ(TakeCalls(),
             (Calls{Call("CreateTexture", {64, 128, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED}),
@@ -51,8 +51,8 @@ TEST_F(CompositeTextureTest, StacksTheParticleImageAboveTheAttachedImage) {
                    Call("Texture.LockRect", {tc, 0, 0, 0, 64, 128, 0}),
                    Call("Texture.UnlockRect", {tc, 0}), Call("Texture.UnlockRect", {t1, 0}),
                    Call("Texture.UnlockRect", {t2, 0})}));
-  EXPECT_TRUE(Emitter().HasCompositeTexture);
-  EXPECT_EQ(messages_, kBothKnown);
+  EXPECT_TRUE(emitter->HasCompositeTexture);
+  EXPECT_EQ(debugMessages, kBothKnown);
   ExpectLayout(64, 64, 64, 64, 64, 64);  // e.g. T2's (10, 5) at (10, 69)
 }
 
@@ -61,19 +61,19 @@ TEST_F(CompositeTextureTest, StacksTheParticleImageAboveTheAttachedImage) {
 TEST_F(CompositeTextureTest, RowsFollowEachImagesPitchAndStayInsideBothImages) {
   const UINT cases[][4] = {{3, 4, 3, 4}, {5, 4, 5, 4}, {8, 8, 4, 2}, {4, 8, 16, 2}};
   for (const auto& c : cases) {
-    LinkTexture(kLinkParticleTexture, *device_, c[0], c[1], ParticlePixel);
-    LinkTexture(kLinkAttachedTexture, *device_, c[2], c[3], AttachedPixel);
-    Emitter().BuildCompositeTexture();
+    LinkTexture(kLinkParticleTexture, *device, c[0], c[1], ParticlePixel);
+    LinkTexture(kLinkAttachedTexture, *device, c[2], c[3], AttachedPixel);
+    emitter->BuildCompositeTexture();
     ExpectLayout(c[0], c[1], c[0], c[1], c[2], c[3]);
   }
 }
 
 // Other formats are named unknown; only 32-bit ones are copied.
 TEST_F(CompositeTextureTest, OtherFormatsAreNamedUnknown) {
-  LinkTexture(kLinkParticleTexture, *device_, 8, 8, ParticlePixel, D3DFMT_X8R8G8B8);
-  LinkTexture(kLinkAttachedTexture, *device_, 8, 8, AttachedPixel, D3DFMT_R5G6B5);
-  Emitter().BuildCompositeTexture();
-  EXPECT_EQ(messages_, (Calls{"APE: Tex1 Format unknown", "APE: Tex2 Format unknown"}));
+  LinkTexture(kLinkParticleTexture, *device, 8, 8, ParticlePixel, D3DFMT_X8R8G8B8);
+  LinkTexture(kLinkAttachedTexture, *device, 8, 8, AttachedPixel, D3DFMT_R5G6B5);
+  emitter->BuildCompositeTexture();
+  EXPECT_EQ(debugMessages, (Calls{"APE: Tex1 Format unknown", "APE: Tex2 Format unknown"}));
   ExpectLayout(8, 8, 8, 8, 0, 0);
 }
 
@@ -89,15 +89,15 @@ TEST_F(CompositeTextureTest, FailuresSkipTheirPartOfTheCopy) {
   for (const auto& c : cases) {
     MemoryDevice* sources = MemoryDevice::Create();
     Qen_TextureChannel& t1 = LinkTexture(
-        kLinkParticleTexture, c.FailedLock == 1 ? *sources : *device_, 8, 8, ParticlePixel);
+        kLinkParticleTexture, c.FailedLock == 1 ? *sources : *device, 8, 8, ParticlePixel);
     Qen_TextureChannel& t2 = LinkTexture(
-        kLinkAttachedTexture, c.FailedLock == 2 ? *sources : *device_, 8, 8, AttachedPixel);
-    c.FailedLock ? sources->FailNextTextureLock() : device_->FailNextCreateTexture();
-    messages_.clear();
+        kLinkAttachedTexture, c.FailedLock == 2 ? *sources : *device, 8, 8, AttachedPixel);
+    c.FailedLock ? sources->FailNextTextureLock() : device->FailNextCreateTexture();
+    debugMessages.clear();
     sources->ClearCalls();
-    Emitter().BuildCompositeTexture();
-    EXPECT_EQ(messages_.back(), c.Message);
-    EXPECT_TRUE(Emitter().HasCompositeTexture);
+    emitter->BuildCompositeTexture();
+    EXPECT_EQ(debugMessages.back(), c.Message);
+    EXPECT_TRUE(emitter->HasCompositeTexture);
     if (c.FailedLock)
       ExpectLayout(8, 8, c.FailedLock == 1 ? 0 : 8, 8, c.FailedLock == 2 ? 0 : 8, 8);
     for (const DeviceCall& call : sources->Calls()) EXPECT_NE(call.Name, "Texture.UnlockRect");
@@ -106,19 +106,18 @@ TEST_F(CompositeTextureTest, FailuresSkipTheirPartOfTheCopy) {
       EXPECT_TRUE(SUCCEEDED(source->LockLevel(0, &locked)));  // unlocked again
       source->UnlockLevel(0);
     }
-    Emitter().ClearChild(kLinkParticleTexture);
-    Emitter().ClearChild(kLinkAttachedTexture);
-    textures_.clear();
+    emitter->ClearChild(kLinkParticleTexture);
+    emitter->ClearChild(kLinkAttachedTexture);
     sources->Release();
   }
 }
 
 TEST_F(CompositeTextureTest, OneLinkAloneBuildsNothingAndSaysNothing) {
-  LinkTexture(kLinkAttachedTexture, *device_, 4, 4, AttachedPixel);
+  LinkTexture(kLinkAttachedTexture, *device, 4, 4, AttachedPixel);
   TakeCalls();
-  Emitter().BuildCompositeTexture();
-  EXPECT_FALSE(Emitter().HasCompositeTexture);
-  EXPECT_TRUE(messages_.empty());
+  emitter->BuildCompositeTexture();
+  EXPECT_FALSE(emitter->HasCompositeTexture);
+  EXPECT_TRUE(debugMessages.empty());
   EXPECT_TRUE(TakeCalls().empty());
 }
 

@@ -1,7 +1,8 @@
-// The two render passes, call by call, and the base operations the emitter switches off.
+// The two render passes, call by call, the base operations the emitter switches off, and the
+// drawing as the host drives it: switching paths and sizes leaves nothing of an earlier build.
 #include <vector>
 
-#include "emitter/drawing/tests/drawing_test_support.h"
+#include "emitter/tests/emitter_fixture.h"
 
 namespace {
 
@@ -22,33 +23,33 @@ void Append(Calls& to, const Calls& from) {
   to.insert(to.end(), from.begin(), from.end());
 }
 
-class RenderPassTest : public RenderTest {
+class RenderPassTest : public EmitterTest {
  protected:
   // Two live particles on either path, textures as asked, blending set to be told from the
   // pass's own states. Answers what the draw logs on its own.
   Calls SetUpPass(bool points, Textures textures) {
     SetPool({LiveParticle({0, 0, 0}, {0, 0, 1}, 1.0f, ~0u),
              LiveParticle({1, 0, 0}, {1, 0, 1}, 1.0f, ~0u)});
-    Emitter().HardwareParticles = points;
+    emitter->HardwareParticles = points;
     if (points) {
-      Emitter().InitializePointSpriteVertexBuffer();
+      emitter->InitializePointSpriteVertexBuffer();
     } else {
-      Emitter().InitializeLocalVertexBuffer();
-      Emitter().InitializeBaseClassBuffers();
+      emitter->InitializeLocalVertexBuffer();
+      emitter->InitializeBaseClassBuffers();
     }
     if (textures != Textures::None)
-      particle_ = &LinkTexture(kLinkParticleTexture, *device_, 4, 4, Grey);
+      particle_ = &LinkTexture(kLinkParticleTexture, *device, 4, 4, Grey);
     if (textures == Textures::Composite || textures == Textures::CompositeLost) {
-      LinkTexture(kLinkAttachedTexture, *device_, 4, 4, Grey);
-      if (textures == Textures::CompositeLost) device_->FailNextCreateTexture();
-      Emitter().BuildCompositeTexture();
+      LinkTexture(kLinkAttachedTexture, *device, 4, 4, Grey);
+      if (textures == Textures::CompositeLost) device->FailNextCreateTexture();
+      emitter->BuildCompositeTexture();
     }
-    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
-    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     TakeCalls();
-    points ? Emitter().StreamPointSprites() : Emitter().StreamVertexData();
-    messages_.clear();
+    points ? emitter->StreamPointSprites() : emitter->StreamVertexData();
+    debugMessages.clear();
     return TakeCalls();
   }
   Qen_TextureChannel* particle_ = nullptr;
@@ -64,11 +65,11 @@ TEST_F(RenderPassTest, EachPassMakesExactlyItsCallsInOrder) {
                {true, false, Textures::Composite}, {true, true, Textures::ParticleOnly},
                {true, true, Textures::Composite}};
   for (const auto& c : cases) {
-    emitter_ = std::make_unique<Tev_AdvancedParticleEmitter>();
+    emitter = std::make_unique<Tev_AdvancedParticleEmitter>();
     const Calls draw = SetUpPass(c.Points, c.Setup);
-    Emitter().Tev_DX8_ObjectDataChannel::DoCustomPreRenderStates();
+    emitter->Tev_DX8_ObjectDataChannel::DoCustomPreRenderStates();
     const Calls base_states = TakeCalls();
-    Emitter().UseVertexAlphaFading = c.Fading;
+    emitter->UseVertexAlphaFading = c.Fading;
 
     Calls expected;
     if (c.Points)
@@ -91,7 +92,7 @@ TEST_F(RenderPassTest, EachPassMakesExactlyItsCallsInOrder) {
              {Call("GetRenderState", {D3DRS_SRCBLEND}), Call("GetRenderState", {D3DRS_DESTBLEND}),
               Call("GetRenderState", {D3DRS_ALPHABLENDENABLE})});
       Append(expected, c.Setup == Textures::Composite
-                           ? Calls{Call("SetTexture", {0, IdOf(Emitter().CompositeTexture)})}
+                           ? Calls{Call("SetTexture", {0, IdOf(emitter->CompositeTexture)})}
                            : particle_texture);
       Append(expected, {Call("SetRenderState", {D3DRS_ALPHABLENDENABLE, TRUE}),
                         Call("SetRenderState", {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}),
@@ -109,15 +110,15 @@ TEST_F(RenderPassTest, EachPassMakesExactlyItsCallsInOrder) {
     if (c.Points)
       Append(expected, {Call("SetRenderState", {D3DRS_POINTSPRITEENABLE, FALSE}),
                         Call("SetRenderState", {D3DRS_POINTSCALEENABLE, FALSE})});
-    c.Points ? Emitter().RenderPointSprites() : Emitter().RenderSprites();
+    c.Points ? emitter->RenderPointSprites() : emitter->RenderSprites();
     EXPECT_EQ(TakeCalls(), expected) << c.Points << c.Fading << static_cast<int>(c.Setup);
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(debugMessages.empty());
   }
 }
 
 TEST_F(RenderPassTest, SwitchedOffBaseOperationsTouchNothing) {
   SetUpPass(false, Textures::None);
-  Tev_DX8_ObjectDataChannel& base = Emitter();
+  Tev_DX8_ObjectDataChannel& base = (*emitter);
   base.DoCustomPreRenderStates();
   base.SetTextureTransform(0, 1);
   base.StreamTextureMatrices();
@@ -129,26 +130,53 @@ TEST_F(RenderPassTest, SwitchedOffBaseOperationsTouchNothing) {
 // needs the emitter's channel for its states and stays out.
 TEST_F(RenderPassTest, WithoutItsDeviceChannelOnlyTheFadingQuadPassStaysOut) {
   const Calls draw = SetUpPass(false, Textures::None);
-  Emitter().Tev_DX8_ObjectDataChannel::DoCustomPreRenderStates();
+  emitter->Tev_DX8_ObjectDataChannel::DoCustomPreRenderStates();
   Calls expected = TakeCalls();
   Append(expected, draw);
-  Emitter().DeviceChannel = nullptr;
-  Emitter().UseVertexAlphaFading = false;
-  Emitter().RenderSprites();
+  emitter->DeviceChannel = nullptr;
+  emitter->UseVertexAlphaFading = false;
+  emitter->RenderSprites();
   EXPECT_EQ(TakeCalls(), expected);
-  Emitter().UseVertexAlphaFading = true;
-  Emitter().RenderSprites();
+  emitter->UseVertexAlphaFading = true;
+  emitter->RenderSprites();
   EXPECT_TRUE(TakeCalls().empty());
 }
 
 // The frame call takes the host's device channel when the emitter was made before it.
 TEST_F(RenderPassTest, AFrameTakesADeviceChannelMadeAfterTheEmitter) {
-  device_channel_.reset();
-  emitter_ = std::make_unique<Tev_AdvancedParticleEmitter>();
-  ASSERT_EQ(Emitter().DeviceChannel, nullptr);
-  device_channel_ = std::make_unique<Tev_DX8_DeviceChannel>(device_);
-  Emitter().CallChannel();
-  EXPECT_EQ(Emitter().DeviceChannel, device_channel_.get());
+  deviceChannel.reset();
+  emitter = std::make_unique<Tev_AdvancedParticleEmitter>();
+  ASSERT_EQ(emitter->DeviceChannel, nullptr);
+  deviceChannel = std::make_unique<Tev_DX8_DeviceChannel>(device);
+  emitter->CallChannel();
+  EXPECT_EQ(emitter->DeviceChannel, deviceChannel.get());
+}
+
+std::uint32_t White(UINT, UINT) {
+  return 0xFFFFFFFF;
+}
+
+TEST_F(RenderPassTest, RebuildsLeaveNoDeviceObjectsBehind) {
+  Qen_ValueChannel count(2.0f), hardware(0.0f);
+  ASSERT_TRUE(emitter->SetChild(kLinkParticleCount, &count));
+  ASSERT_TRUE(emitter->SetChild(kLinkHardwareParticles, &hardware));
+  LinkTexture(kLinkParticleTexture, *device, 4, 4, White);
+  LinkTexture(kLinkAttachedTexture, *device, 4, 4, White);
+  const auto frame = [this] {
+    context.AdvanceFrame();
+    emitter->CallChannel();
+  };
+  frame();
+  frame();
+  const int live = device->LiveObjectCount();
+  for (float h : {1.0f, 0.0f, 1.0f, 0.0f}) {
+    hardware.SetValue(h);
+    count.SetValue(h + 2.0f);
+    for (int call = 0; call < 3; ++call) frame();  // notices, rebuilds, draws
+  }
+  EXPECT_EQ(device->LiveObjectCount(), live);
+  EXPECT_EQ(emitter->GetVertexCount(), 8);
+  emitter.reset();  // before the links it holds
 }
 
 }  // namespace

@@ -2,20 +2,20 @@
 #include <cmath>
 #include <vector>
 
-#include "emitter/drawing/tests/drawing_test_support.h"
+#include "emitter/tests/emitter_fixture.h"
 
 namespace {
 
 constexpr std::uint32_t kColor = 0xFF336699;
 
-class QuadBuildingTest : public RenderTest {
+class QuadBuildingTest : public EmitterTest {
  protected:
   // Builds the quads of `particles`; returns slot `slot`'s four corners.
   std::vector<LocalVertex> BuildQuads(std::vector<Particle> particles, std::size_t slot = 0) {
     SetPool(std::move(particles));
-    Emitter().InitializeLocalVertexBuffer();
-    Emitter().UpdateLocalVertexBuffer();
-    return {Emitter().LocalVertices + 4 * slot, Emitter().LocalVertices + 4 * slot + 4};
+    emitter->InitializeLocalVertexBuffer();
+    emitter->UpdateLocalVertexBuffer();
+    return {emitter->LocalVertices + 4 * slot, emitter->LocalVertices + 4 * slot + 4};
   }
   void ExpectCorners(const std::vector<LocalVertex>& corners, const std::vector<D3DXVECTOR3>& at) {
     for (std::size_t k = 0; k < 4; ++k) {
@@ -60,7 +60,7 @@ TEST_F(QuadBuildingTest, TheBasisBranchFollowsTheStrictComparison) {
 
 // The angle is in radians: pi/2 is a quarter turn, 90 is not.
 TEST_F(QuadBuildingTest, SpinTurnsTheCornersByTheAngleInRadians) {
-  Emitter().SpinEnabled = true;
+  emitter->SpinEnabled = true;
   Particle particle = LiveParticle({0, 0, 0}, {0, 0, 10}, 2.0f, kColor);
   ExpectCorners(BuildQuads({particle}), {{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}});
   particle.RenderSpinAngle = 1.57079632679489661923f;
@@ -96,7 +96,7 @@ TEST_F(QuadBuildingTest, TextureRowsFollowTheCompositeHalves) {
                {true, false, true, 0.0f, 0.5f},
                {true, true, false, 0.5f, 1.0f}};
   for (const auto& c : cases) {
-    Emitter().HasCompositeTexture = c.Composite;
+    emitter->HasCompositeTexture = c.Composite;
     Particle particle = LiveParticle({0, 0, 0}, {0, 0, 1}, 1.0f, kColor);
     particle.Attached = c.Attached;
     particle.Sliding = c.Sliding;

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "emitter/drawing/tests/drawing_test_support.h"
+#include "emitter/tests/emitter_fixture.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ bool SameVertex(const LocalVertex& a, const LocalVertex& b) {
   return a.Color == b.Color;
 }
 
-class QuadIdentity : public RenderTest {};
+class QuadIdentity : public EmitterTest {};
 
 TEST_F(QuadIdentity, BlocksGiveTheRulesBytesForRandomPools) {
   QuadPools pools(21);
@@ -127,15 +127,15 @@ TEST_F(QuadIdentity, BlocksGiveTheRulesBytesForRandomPools) {
     const bool spin = round % 2 == 1;
     const bool composite = round % 4 >= 2;
     SetPool(pools.Pool(count));
-    Emitter().SpinEnabled = spin;
-    Emitter().HasCompositeTexture = composite;
-    Emitter().InitializeLocalVertexBuffer();
-    Emitter().UpdateLocalVertexBuffer();
+    emitter->SpinEnabled = spin;
+    emitter->HasCompositeTexture = composite;
+    emitter->InitializeLocalVertexBuffer();
+    emitter->UpdateLocalVertexBuffer();
     for (int i = 0; i < count; ++i) {
       LocalVertex expected[4];
-      ReferenceQuad(Emitter().Particles[static_cast<std::size_t>(i)], spin, composite, expected);
+      ReferenceQuad(emitter->Particles[static_cast<std::size_t>(i)], spin, composite, expected);
       for (int c = 0; c < 4; ++c)
-        ASSERT_TRUE(SameVertex(expected[c], Emitter().LocalVertices[4 * i + c]))
+        ASSERT_TRUE(SameVertex(expected[c], emitter->LocalVertices[4 * i + c]))
             << "round " << round << ", slot " << i << ", corner " << c;
     }
   }

@@ -1,8 +1,8 @@
-// Birth: the record chosen, the point on the mesh, the first velocity, colour, size, spin and
-// lifespan, and the exact rand() draws each takes.
+// Birth: the record chosen (the births of a frame one after another), the point on the mesh, the
+// first velocity, colour, size, spin and lifespan, and the exact rand() draws each takes.
 #include <cstdlib>
 
-#include "emitter/simulation/tests/emitter_fixture.h"
+#include "emitter/tests/emitter_fixture.h"
 
 namespace {
 
@@ -20,13 +20,7 @@ class Birth : public EmitterTest {
   }
 };
 
-// A seed whose first rand() % modulus is `wanted`.
-unsigned SeedGiving(int modulus, int wanted) {
-  for (unsigned seed = 1;; ++seed) {
-    std::srand(seed);
-    if (std::rand() % modulus == wanted) return seed;
-  }
-}
+using BirthRun = EmitterTest;
 
 float Hundredths(int value) {
   return static_cast<float>(value) * 0.01f;
@@ -41,7 +35,7 @@ TEST_F(Birth, VertexEmissionWritesTheWholeRecordDrawingVertexSizeSpinAndLifespan
   SetValue(kLinkInitialForceStrength, 2.0f);
   D3DXMatrixTranslation(&motion, 10.0f, 0.0f, -1.0f);
   motion._44 = 4.0f;  // w is never divided by
-  ASSERT_TRUE(emitter->SetChild(kLinkEmitterMotion, Make<Qen_MatrixChannel>(motion)));
+  Link(*emitter, kLinkEmitterMotion, Make<Qen_MatrixChannel>(motion));
   SetValue(kLinkSizeOffsetMax, 2.0f);
   SetValue(kLinkSpinSpeedMin, 0.5f);
   SetValue(kLinkSpinSpeedMax, 1.5f);
@@ -98,16 +92,15 @@ TEST_F(Birth, TriangleEmissionBuildsThePointFromEntryKTowardItsNeighbours) {
   const int others[3][2] = {{1, 2}, {1, -1}, {-2, -1}};
   for (int k : {6, 7, 8}) {
     FreeAll();
-    const std::vector<int> s = RandSequence(SeedGiving(9, k), 8);
+    unsigned seed = 1;  // one whose first rand() % 9 is k
+    while ((std::srand(seed), std::rand() % 9 != k)) ++seed;
+    const std::vector<int> s = RandSequence(seed, 8);
     BirthOne();
     const D3DXVECTOR3 p0 = v[entries[k]];
     const D3DXVECTOR3 p1 = v[entries[k + others[k % 3][0]]];
     const D3DXVECTOR3 p2 = v[entries[k + others[k % 3][1]]];
     const D3DXVECTOR3 q = p0 + (p1 - p0) * Hundredths(s[1] % 100);
-    const D3DXVECTOR3 expected = q + (p2 - q) * Hundredths(s[2] % 100);
-    EXPECT_FLOAT_EQ(P(0).Position.x, expected.x) << k;
-    EXPECT_FLOAT_EQ(P(0).Position.y, expected.y) << k;
-    EXPECT_FLOAT_EQ(P(0).Position.z, expected.z) << k;
+    ExpectNear(P(0).Position, q + (p2 - q) * Hundredths(s[2] % 100), 1e-5f);
     EXPECT_EQ(P(0).SizeMultiplier, 1.0f) << k;
     EXPECT_EQ(P(0).Lifespan, 1.0f) << k;  // 2 s, equal bounds: no draw, divided by the scale
     EXPECT_EQ(P(0).Velocity, normals[entries[k]] * 2.0f * 2.0f) << k;  // not normalised
@@ -140,29 +133,6 @@ TEST_F(Birth, SpinSpeedIsDrawnByTheSignsOfTheRange) {
   EXPECT_EQ(debugMessages, std::vector<std::string>{"APE: min spin speed greater than max"});
 }
 
-// Replacing takes the oldest record that is not attached; a pool without one gives no birth.
-TEST_F(Birth, AFullPoolIsReplacedOnlyWhenAskedAndNeverAtAnAttachedRecord) {
-  const struct {
-    bool Replace;
-    std::vector<bool> Attached;
-    int Expected;
-  } cases[] = {{true, {0, 0, 1, 0}, 1}, {false, {0, 0, 0, 0}, -1}, {true, {1, 1, 1, 1}, -1}};
-  Start();
-  for (const auto& c : cases) {
-    SetValue(kLinkReplaceOldParticles, c.Replace ? 1.0f : 0.0f);
-    const float ages[] = {0.3f, 0.8f, 0.9f, 0.8f};  // a tie keeps the lower index
-    for (int i = 0; i < 4; ++i) {
-      PlaceParticle(i, {9.0f, 9.0f, 9.0f}, kZero).Attached = c.Attached[i];
-      P(i).NormalizedAge = ages[i];
-    }
-    const std::vector<int> s = RandSequence(4u, 4);
-    BirthOne();
-    for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(P(i).Position.x, i == c.Expected ? 0.0f : 9.0f) << i << " " << c.Expected;
-    EXPECT_EQ(DrawsTaken(s), c.Expected < 0 ? 0 : 1);
-  }
-}
-
 // Without a mesh to emit from, or a record to use, nothing is born and no record is touched.
 TEST_F(Birth, NothingToEmitFromGivesNoBirth) {
   const struct {
@@ -188,6 +158,55 @@ TEST_F(Birth, NothingToEmitFromGivesNoBirth) {
     EXPECT_EQ(ActiveCount(), 0) << c.Name;
     for (const Particle& p : emitter->Particles) EXPECT_EQ(p.Lifespan, 0.0f) << c.Name;
   }
+}
+
+// Eight records (bit i of Active and Attached is record i), three births in one 21 ms frame and no
+// logic step, so that each born record keeps its PendingSteps: birth k leaves k + 1, 0 for a
+// record not born into. Each birth takes the lowest free record left, then, replacing, the oldest
+// record not attached (record 6, or 3 while 6 is attached) again and again: the last of them is
+// the one that lives.
+TEST_F(BirthRun, TheBirthsOfAFrameTakeTheNextFreeRecordOrTheSameOldestOne) {
+  const struct {
+    const char* Name;
+    unsigned Active, Attached;
+    bool Replace;
+    int Births;  // each draws one rand() value, none without a record
+    std::vector<int> Pending;
+  } cases[] = {{"ScatteredFreeRecords", 0b01101101, 0, false, 3, {0, 1, 0, 0, 2, 0, 0, 3}},
+               {"FreeRecordsAtTheStart", 0b11111000, 0, false, 3, {1, 2, 3, 0, 0, 0, 0, 0}},
+               {"TooFewFreeRecords", 0b11011111, 0, false, 1, {0, 0, 0, 0, 0, 1, 0, 0}},
+               {"FullPoolReplaced", 0b11111111, 0, true, 3, {0, 0, 0, 0, 0, 0, 3, 0}},
+               {"FreeThenOldest", 0b11111011, 0, true, 3, {0, 0, 1, 0, 0, 0, 3, 0}},
+               {"AttachedNeverReplaced", 0b11111111, 0b01000000, true, 3, {0, 0, 0, 3, 0, 0, 0, 0}},
+               {"AllAttached", 0b11111111, 0b11111111, true, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+               {"NotReplacing", 0b11111111, 0, false, 0, {0, 0, 0, 0, 0, 0, 0, 0}}};
+  LinkBasics(8.0f, 10.0f, 150.0f);
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetValue(kLinkReplaceOldParticles, c.Replace ? 1.0f : 0.0f);
+    for (int i = 0; i < 8; ++i) {
+      Particle& p = PlaceParticle(i, {9.0f, 9.0f, 9.0f}, kZero, 50.0f);
+      p.Active = (c.Active >> i & 1) != 0;
+      p.Attached = (c.Attached >> i & 1) != 0;
+      p.NormalizedAge = i == 6 ? 0.9f : 0.1f * static_cast<float>(i % 4);
+    }
+    emitter->BirthAccumulator = emitter->LogicAccumulator = 0.0f;
+    const std::vector<int> s = RandSequence(5u, 8);
+    RunFrame(21.0);
+    EXPECT_EQ(DrawsTaken(s), c.Births);
+    for (int i = 0; i < 8; ++i) {
+      const int pending = c.Pending[static_cast<std::size_t>(i)];
+      EXPECT_EQ(P(i).Lifespan, pending > 0 ? 100.0f : 50.0f) << "record " << i;
+      EXPECT_EQ(P(i).PendingSteps, pending > 0 ? pending : 1) << "record " << i;
+      EXPECT_EQ(P(i).Active, pending > 0 || (c.Active >> i & 1)) << "record " << i;
+    }
+  }
+  // A birth outside the frame's births searches from the start of the pool again.
+  P(1).Active = false;
+  emitter->BirthParticle(0);
+  EXPECT_TRUE(P(1).Active);
+  EXPECT_EQ(P(1).Lifespan, 100.0f);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // collision stage, the surface look-ahead).
 #include <cmath>
 
-#include "emitter/simulation/tests/emitter_fixture.h"
+#include "emitter/tests/emitter_fixture.h"
 
 namespace {
 
@@ -24,27 +24,6 @@ class Collision : public EmitterTest {
   }
 };
 
-TEST_F(Collision, AnAttachingHitSticksJustAboveTheSurfaceWithItsAgeRestarted) {
-  SetValue(kLinkAttachRate, 1.0f);
-  SetValue(kLinkAttachedSlideRate, 0.0f);
-  SetValue(kLinkAlignToNormals, 1.0f);
-  SetEnvelope(kLinkVertexAlphaEnvelope, {{0.0f, 200.0f}});
-  Start();
-  Particle& p = Falling(0);
-  p.Age = 5.0f;
-  p.SpinSpeed = 0.3f;
-  const std::vector<int> s = RandSequence(17u, 8);
-  StepOnce();
-  EXPECT_EQ(DrawsTaken(s), 2);  // attach, then slide
-  EXPECT_TRUE(P(0).Attached && !P(0).Sliding);
-  EXPECT_EQ(P(0).Position, D3DXVECTOR3(0.0f, 0.01f, 0.0f));
-  EXPECT_EQ(P(0).Velocity, kZero);
-  EXPECT_EQ(P(0).Age, 0.0f);
-  EXPECT_EQ(P(0).SpinSpeed, 0.0f);
-  EXPECT_EQ(P(0).AttachAlpha, 200);
-  EXPECT_EQ(P(0).LookAtPoint, D3DXVECTOR3(0.0f, 1.01f, 0.0f));
-}
-
 // The mirror image of the direction at half speed; it moves by it in the same update.
 TEST_F(Collision, ABouncingHitMirrorsTheDirectionAtHalfSpeed) {
   const D3DXVECTOR3 cases[][2] = {
@@ -63,24 +42,45 @@ TEST_F(Collision, ABouncingHitMirrorsTheDirectionAtHalfSpeed) {
   }
 }
 
-// With "Attach Rate" 0.3 alone, each hit attaches by its own draw and dies otherwise; the
-// stages after the collision still run for a particle that died.
-TEST_F(Collision, EachHitIsDecidedByItsOwnDraws) {
+// With "Attach Rate" 0.3 alone, each hit attaches by its own draw (then one for sliding, at rate
+// 0) and dies otherwise (after a bounce draw at rate 0). An attaching hit sticks just above the
+// surface facing along its normal, stops, restarts its age and captures its look; the stages
+// after the collision still run for a particle that died.
+TEST_F(Collision, EachHitAttachesOrDiesByItsOwnDraws) {
   SetValue(kLinkAttachRate, 0.3f);
+  SetValue(kLinkAlignToNormals, 1.0f);
+  SetEnvelope(kLinkVertexAlphaEnvelope, {{0.0f, 200.0f}});
   Start();
-  for (int i = 0; i < 100; ++i) Falling(i, static_cast<float>(i)).Color = 0x12345678u;
+  for (int i = 0; i < 100; ++i) {
+    Particle& p = Falling(i, static_cast<float>(i));
+    p.Color = 0x12345678u;
+    p.Age = 5.0f;
+    p.SpinSpeed = 0.3f;
+  }
   const std::vector<int> s = RandSequence(31u, 204);
   StepOnce();
   int attached = 0;
   for (int i = 0; i < 100; ++i) {
+    SCOPED_TRACE(i);
+    const Particle& p = P(i);
     const bool attaches = static_cast<float>(s[2 * i] % 100) * 0.01f < 0.3f;
-    EXPECT_EQ(P(i).Attached, attaches) << i;
-    EXPECT_EQ(P(i).Active, attaches) << i;
-    EXPECT_EQ(P(i).Position.y, attaches ? 0.01f : 0.0f) << i;  // the later stages ran
-    EXPECT_EQ(P(i).Color, 0u) << i;
-    attached += attaches;
+    EXPECT_EQ(p.Attached, attaches);
+    EXPECT_EQ(p.Active, attaches);
+    EXPECT_FALSE(p.Sliding);
+    EXPECT_EQ(p.Color, 200u << 24);  // the colour stage ran
+    if (!attaches) {
+      EXPECT_EQ(p.Position.y, 0.0f);  // moved on
+      continue;
+    }
+    ++attached;
+    EXPECT_EQ(p.Position, D3DXVECTOR3(static_cast<float>(i), 0.01f, 0.0f));
+    EXPECT_EQ(p.Velocity, kZero);
+    EXPECT_EQ(p.Age, 0.0f);
+    EXPECT_EQ(p.SpinSpeed, 0.0f);
+    EXPECT_EQ(p.AttachAlpha, 200);
+    EXPECT_EQ(p.LookAtPoint, D3DXVECTOR3(static_cast<float>(i), 1.01f, 0.0f));
   }
-  EXPECT_EQ(DrawsTaken(s), 200);  // the slide draw, or the bounce draw at rate 0
+  EXPECT_EQ(DrawsTaken(s), 200);
   EXPECT_GT(attached, 15);
   EXPECT_LT(attached, 45);
 }

@@ -1,92 +1,105 @@
-// The frame driver: first use, the once-per-frame gate, the birth and logic schedules with their
-// strict comparisons and caps, the time scale, the active timer and rebuilding.
+// The frame driver and the pool: first use, the once-per-frame gate, the birth and logic schedules
+// with their strict comparisons and caps, the time scale, the active timer, rebuilding, the pool's
+// size and queries, and RandInt.
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <optional>
-#include <vector>
 
-#include "emitter/simulation/tests/emitter_fixture.h"
-#include "host/type_guids.h"
+#include "emitter/simulation/particle_pool.h"
+#include "emitter/tests/emitter_fixture.h"
 
 namespace {
 
 using FrameDriver = EmitterTest;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-int DrawCalls(const MemoryDevice& device) {
-  return static_cast<int>(
-      std::count_if(device.Calls().begin(), device.Calls().end(),
-                    [](const DeviceCall& c) { return c.Name.find("Draw") == 0; }));
-}
+constexpr float kInf = std::numeric_limits<float>::infinity();
 
 TEST_F(FrameDriver, FirstCallOnlyInitializesAndLaterCallsInTheSameFrameDoNothing) {
   LinkBasics(20.0f, 50.0f, 10.0f);
   clock.AdvanceSeconds(5.0);
+  const auto draws = [this] {
+    return std::count_if(device->Calls().begin(), device->Calls().end(),
+                         [](const DeviceCall& c) { return c.Name.starts_with("Draw"); });
+  };
   Start();
-  EXPECT_EQ(DrawCalls(*device), 0);
+  EXPECT_EQ(draws(), 0);
   RunFrame(50.0);  // measured from Initialize's reading, not from construction
   EXPECT_EQ(emitter->BirthAccumulator, 50.0f);
-  EXPECT_GT(DrawCalls(*device), 0);
+  EXPECT_GT(draws(), 0);
   device->ClearCalls();
   clock.AdvanceMs(1000.0);
   emitter->CallChannel();
   EXPECT_TRUE(device->Calls().empty());
-  EXPECT_EQ(ActiveCount(), 0);
   RunFrame(0.0);  // the gated call took no time reading
   EXPECT_EQ(ActiveCount(), 10);
   EXPECT_EQ(emitter->BirthAccumulator, 50.0f);
 }
 
-TEST_F(FrameDriver, BirthsAndStepsNeedStrictlyMoreThanOneInterval) {
-  LinkBasics(20.0f, 50.0f, 10.0f);
-  Start();
-  PlaceParticle(19, kZero, {0.0f, 0.0f, 1.0f});
-  RunFrames(2, 40.0);
-  EXPECT_EQ(ActiveCount(), 1);
-  RunFrame(20.0);  // 100 ms banked for births and steps: 100 > 100 and 20 > 20 fail
-  EXPECT_EQ(ActiveCount(), 1);
-  EXPECT_EQ(P(19).Position.z, 4.0f);
-  EXPECT_EQ(emitter->LogicAccumulator, 20.0f);
-  EXPECT_EQ(P(19).RenderPosition.z, 5.0f);  // t capped at 1
-  RunFrame(10.0);
-  EXPECT_EQ(ActiveCount(), 2);
-  EXPECT_EQ(emitter->BirthAccumulator, 10.0f);
-  EXPECT_EQ(P(19).Position.z, 5.0f);
-  EXPECT_EQ(emitter->LogicAccumulator, 10.0f);
-  EXPECT_EQ(P(19).RenderPosition.z, 5.5f);
-}
-
-// At either cap the rest of the backlog is dropped: no blend, no vertex rebuild this frame.
-TEST_F(FrameDriver, BirthsAndLogicStepsStopAtTheirCapsWithOneMessageEach) {
-  LinkBasics(2000.0f, 1000.0f, 1e6f);
-  Start();
-  PlaceParticle(1999, kZero, {0.0f, 0.0f, 1.0f}, 1e6f);
-  RunFrame(2000.0);
-  EXPECT_EQ(ActiveCount(), 1002);
-  EXPECT_EQ(P(1999).Position.z, 1000.0f);
-  EXPECT_EQ(overloadMessages, (std::vector<std::string>{"APE: Too many particles created per frame",
-                                                        "APE: Too many logic updates per frame"}));
-  EXPECT_EQ(emitter->BirthAccumulator, 0.0f);
-  EXPECT_EQ(emitter->LogicAccumulator, 0.0f);
-  EXPECT_EQ(P(1999).RenderPosition, P(1999).Position);
-  EXPECT_FALSE(emitter->VerticesDirty);
-}
-
-TEST_F(FrameDriver, TheNthBirthOfAFrameRunsNPlusOneUpdatesInItsFirstStep) {
-  LinkBasics(3.0f, 10.0f, 30.0f);
-  SetVector(kLinkInitialForceOverride, {0.0f, 0.0f, 1.0f});
-  Start();
-  RunFrame(101.0);  // three births, one step
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(P(i).Position.z, static_cast<float>(i + 1));
-    EXPECT_EQ(P(i).PendingSteps, 1);
+// A particle in the last record moving 1 along z per step, then frames of the given lengths (the
+// logic rate replaced after the first when asked): the births, where it is and is drawn, the
+// banks, and whether the frame rebuilds. Both comparisons are strict; at a cap the backlog is
+// dropped with a message; an unusable rate, or a clock running back, runs no step.
+TEST_F(FrameDriver, BirthsAndStepsFollowTheBankedTime) {
+  const struct {
+    const char* Name;
+    float Count, Rate, Births;
+    std::vector<double> Frames;
+    std::optional<float> LaterRate;
+    int Active;
+    float Z, DrawnZ, BirthBank;
+    std::optional<float> LogicBank;
+    bool Dirty, Overloaded;
+  } cases[] = {
+      {"BanksEqualToTheIntervals", 20, 50, 10, {40, 40, 20}, {}, 1, 4, 5, 100, 20, true, false},
+      {"JustMoreThanTheIntervals",
+       20,
+       50,
+       10,
+       {40, 40, 20, 10},
+       {},
+       2,
+       5,
+       5.5f,
+       10,
+       10,
+       true,
+       false},
+      {"Caps", 2000, 1000, 1e6f, {2000}, {}, 1002, 1000, 1000, 0, 0, false, true},
+      {"Rate0FromTheStart", 2, 0, 0, {50, 50}, {}, 1, 0, 0, 0, {}, true, false},
+      {"Rate0Later", 2, 50, 0, {50, 50, 50}, 0.0f, 1, 2, 2, 0, {}, true, false},
+      {"NegativeRateLater", 2, 50, 0, {50, 50, 50}, -5.0f, 1, 2, 2, 0, {}, true, false},
+      {"NaNRateLater", 2, 50, 0, {50, 50, 50}, kNaN, 1, 2, 2, 0, {}, true, false},
+      {"InfiniteRateLater", 2, 50, 0, {50, 50, 50}, kInf, 1, 2, 2, 0, {}, true, false},
+      {"BackwardClock", 2, 50, 0, {-10}, {}, 1, 0, 0, 0, -10, true, false}};
+  const std::vector<std::string> kOverloaded = {"APE: Too many particles created per frame",
+                                                "APE: Too many logic updates per frame"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    emitter = std::make_unique<Tev_AdvancedParticleEmitter>();
+    overloadMessages.clear();
+    LinkBasics(c.Count, c.Rate, c.Births);
+    Start();
+    const int last = static_cast<int>(c.Count) - 1;
+    PlaceParticle(last, kZero, {0.0f, 0.0f, 1.0f});
+    for (std::size_t f = 0; f < c.Frames.size(); ++f) {
+      if (f == 1 && c.LaterRate) SetValue(kLinkLogicUpdatesPerSecond, *c.LaterRate);
+      RunFrame(c.Frames[f]);
+    }
+    EXPECT_EQ(ActiveCount(), c.Active);
+    EXPECT_EQ(P(last).Position.z, c.Z);
+    EXPECT_EQ(P(last).RenderPosition.z, c.DrawnZ);
+    EXPECT_EQ(emitter->BirthAccumulator, c.BirthBank);
+    if (c.LogicBank) {
+      EXPECT_EQ(emitter->LogicAccumulator, *c.LogicBank);
+    }
+    EXPECT_EQ(emitter->VerticesDirty, c.Dirty);
+    EXPECT_EQ(overloadMessages, c.Overloaded ? kOverloaded : std::vector<std::string>{});
   }
 }
 
 // Every record, born or not, ages by the real seconds whatever the scale; births per second
-// follow the scale.
+// follow the scale; paused time is not made up.
 TEST_F(FrameDriver, TheSimulationScalerReadsAsScaleAndPause) {
   const struct {
     std::optional<float> Value;
@@ -106,12 +119,12 @@ TEST_F(FrameDriver, TheSimulationScalerReadsAsScaleAndPause) {
     EXPECT_EQ(emitter->BirthsPerSecond, 10.0f * c.Scaler);
     EXPECT_EQ(P(1).Age, c.Paused ? 0.0f : 0.1f);
     Unlink(kLinkSimulationScaler);
-    RunFrame(30.0);  // paused time is not made up
+    RunFrame(30.0);
     EXPECT_EQ(P(1).Age, c.Paused ? 0.03f : 0.13f);
   }
 }
 
-// Inactive, the birth bank neither grows nor resets.
+// Inactive, the birth bank neither grows nor resets; the timer births for its duration only.
 TEST_F(FrameDriver, TheActiveTimerBirthsForItsDurationOnly) {
   LinkBasics(100.0f, 1.0f, 10.0f);
   SetValue(kLinkEmitterActive, 0.0f);
@@ -143,9 +156,9 @@ TEST_F(FrameDriver, RebuildsOnlyWhenTheCountOrTheDrawingPathReadsDifferently) {
   } cases[] = {{kLinkParticleCount, 4.2f, 4.9f, false},
                {kLinkParticleCount, 0.5f, 0.0f, false},
                {kLinkParticleCount, 4.0f, 5.0f, true},
-               {kLinkHardwareParticles, -1.0f, 0.0f, false},
+               {kLinkHardwareParticles, -1, 0, false},
                {kLinkHardwareParticles, -1.0f, 2.0f, true},
-               {kLinkHardwareParticles, 1.0f, 0.0f, true},
+               {kLinkHardwareParticles, 1, 0, true},
                {kLinkHardwareParticles, 1.0f, 0.5f, false},
                {kLinkHardwareParticles, 1.0f, std::nullopt, false}};
   for (const auto& c : cases) {
@@ -161,123 +174,6 @@ TEST_F(FrameDriver, RebuildsOnlyWhenTheCountOrTheDrawingPathReadsDifferently) {
   }
 }
 
-// 0, negative, NaN or infinite, from the start or replacing a usable rate: no step, blend factor
-// 0 and no overload message.
-TEST_F(FrameDriver, AnUnusableLogicRateRunsNoStep) {
-  LinkBasics(2.0f, 0.0f, 0.0f);
-  Start();
-  PlaceParticle(0, kZero, {0.0f, 0.0f, 1.0f});
-  RunFrames(2, 50.0);
-  EXPECT_EQ(P(0).RenderPosition, kZero);
-  for (float rate : {0.0f, -5.0f, kNaN, std::numeric_limits<float>::infinity()}) {
-    SetValue(kLinkLogicUpdatesPerSecond, 50.0f);
-    emitter->LogicAccumulator = 0.0f;
-    PlaceParticle(0, kZero, {0.0f, 0.0f, 1.0f});
-    RunFrame(50.0);  // two steps
-    SetValue(kLinkLogicUpdatesPerSecond, rate);
-    RunFrames(2, 50.0);
-    EXPECT_EQ(P(0).RenderPosition, D3DXVECTOR3(0.0f, 0.0f, 2.0f)) << rate;
-  }
-  EXPECT_TRUE(overloadMessages.empty());
-}
-
-// A clock that runs backwards banks negative time; the drawing stays at the last step.
-TEST_F(FrameDriver, ABackwardClockBlendsNoFurtherBack) {
-  LinkBasics(2.0f, 50.0f, 0.0f);
-  Start();
-  PlaceParticle(0, kZero, {0.0f, 0.0f, 1.0f});
-  clock.Advance(-TestClock::kTicksPerSecond / 100);
-  context.AdvanceFrame();
-  emitter->CallChannel();
-  EXPECT_LT(emitter->LogicAccumulator, 0.0f);
-  EXPECT_EQ(P(0).RenderPosition, kZero);
-}
-
-// Link channels that record, in order, the emitter links they stand at as they are read or
-// written.
-using ReadLog = std::vector<int>;
-class RecordingValue : public Qen_ValueChannel {
- public:
-  RecordingValue(int link, ReadLog* log) : link_(link), log_(log) {}
-  float GetValue() override { return log_->push_back(link_), Qen_ValueChannel::GetValue(); }
-  void SetValue(float value) override { log_->push_back(link_), Qen_ValueChannel::SetValue(value); }
-
- private:
-  int link_;
-  ReadLog* log_;
-};
-class RecordingVector : public Qen_ValueVectorChannel {
- public:
-  RecordingVector(int link, ReadLog* log) : link_(link), log_(log) {}
-  D3DXVECTOR3 GetVector() override {
-    return log_->push_back(link_), Qen_ValueVectorChannel::GetVector();
-  }
-
- private:
-  int link_;
-  ReadLog* log_;
-};
-class RecordingMatrix : public Qen_MatrixChannel {
- public:
-  RecordingMatrix(int link, ReadLog* log) : link_(link), log_(log) {}
-  D3DXMATRIX GetMatrix() override { return log_->push_back(link_), Qen_MatrixChannel::GetMatrix(); }
-
- private:
-  int link_;
-  ReadLog* log_;
-};
-
-TEST_F(FrameDriver, ReadsEveryLinkAtItsPlaceInTheStageOrder) {
-  ReadLog log;
-  LinkSmoke();
-  Start();
-  for (int link = 1; link <= kLinkSimulationScaler; ++link) {
-    const GUID type = GetEmitterLinkSpec(link).TypeGuid;
-    if (type == kValueGuid) {
-      emitter->ClearChild(link);
-      Link(*emitter, link, Make<RecordingValue>(link, &log));
-    } else if (type == kValueVectorGuid) {
-      Link(*emitter, link, Make<RecordingVector>(link, &log));
-    } else if (type == kMatrixGuid) {
-      Link(*emitter, link, Make<RecordingMatrix>(link, &log));
-    }
-  }
-  emitter->ReadLinks();
-  const std::vector<int> documented = {kLinkAttachedSizeOffsetAdditive,
-                                       kLinkParticleCount,
-                                       kLinkHardwareParticles,
-                                       kLinkBouncingReportCollisions,
-                                       kLinkSlidingAttractorImmunity,
-                                       kLinkAlignToNormals,
-                                       kLinkSizeOffsetMax,
-                                       kLinkSmoke,
-                                       kLinkUseVertexAlphaFading,
-                                       kLinkAttachedSlideRate,
-                                       kLinkAttachedLifespan,
-                                       kLinkAttachedSlidingHeight,
-                                       kLinkSimulationScaler,
-                                       kLinkSpinSpeedMin,
-                                       kLinkSpinSpeedMax,
-                                       kLinkSpinStart,
-                                       kLinkEmitterMotion,
-                                       kLinkCollisionReportRate,
-                                       kLinkOutCollisionId,
-                                       kLinkAttachRate,
-                                       kLinkBounceRate,
-                                       kLinkMaximumSpeed,
-                                       kLinkInitialForceStrength,
-                                       kLinkInitialForceAlongNormal,
-                                       kLinkVertexEmissions,
-                                       kLinkLookAt,
-                                       kLinkLookAtLocal,
-                                       kLinkReplaceOldParticles,
-                                       kLinkLifespanMin,
-                                       kLinkLifespanMax,
-                                       kLinkInitialForceOverride,
-                                       kLinkGlobalForce};
-  EXPECT_EQ(log, documented);
-}
-
 // Once the host context is gone a frame call does nothing, and the public operations stay safe.
 TEST(FrameDriverWithoutHost, DoesNothingOnceTheHostContextIsGone) {
   auto context = std::make_unique<Qen_HostContext>();
@@ -289,31 +185,85 @@ TEST(FrameDriverWithoutHost, DoesNothingOnceTheHostContextIsGone) {
   ASSERT_TRUE(emitter.Initialized);
   current.reset();
   context.reset();
-  ASSERT_EQ(emitter.GetHostContext(), nullptr);
   const std::uint32_t lastFrame = emitter.LastFrameCounter;
   emitter.CallChannel();
   emitter.CallChannel();
   EXPECT_EQ(emitter.LastFrameCounter, lastFrame);
   EXPECT_FALSE(emitter.GetIfParticleActive(0));
-  EXPECT_EQ(emitter.GetParticlePosition(0), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+  EXPECT_EQ(emitter.GetParticlePosition(0), kZero);
   emitter.BirthParticle(0);
   emitter.ClearChild(kLinkParticleCount);
 }
 
-TEST(RandInt, DrawsOnlyForARangeOfTwoOrMore) {
-  Qen_HostContext context;
-  Qen_HostContext::ScopedCurrent current(&context);
-  Tev_AdvancedParticleEmitter emitter;
+TEST_F(FrameDriver, RandIntDrawsOnlyForARangeOfTwoOrMoreAndNeverOverflows) {
   constexpr int kMin = std::numeric_limits<int>::min();
   const std::vector<int> s = RandSequence(7u, 8);
-  EXPECT_EQ(emitter.RandInt(5, 6), 5);
-  EXPECT_EQ(emitter.RandInt(5, 2), 5);
-  EXPECT_EQ(emitter.RandInt(0, 100), s[0] % 100);
-  EXPECT_EQ(emitter.RandInt(-10, 10), s[1] % 20 - 10);
-  // Ranges beyond int do not overflow.
-  EXPECT_EQ(emitter.RandInt(kMin, std::numeric_limits<int>::max()), s[2] + kMin);
-  EXPECT_EQ(emitter.RandInt(1000, kMin), 1000);
+  EXPECT_EQ(emitter->RandInt(5, 6), 5);
+  EXPECT_EQ(emitter->RandInt(5, 2), 5);
+  EXPECT_EQ(emitter->RandInt(0, 100), s[0] % 100);
+  EXPECT_EQ(emitter->RandInt(-10, 10), s[1] % 20 - 10);
+  EXPECT_EQ(emitter->RandInt(kMin, std::numeric_limits<int>::max()), s[2] + kMin);
+  EXPECT_EQ(emitter->RandInt(1000, kMin), 1000);
   EXPECT_EQ(DrawsTaken(s), 3);
+}
+
+// Truncated, raised to 1, capped at the largest pool with one message (and not rebuilt every
+// frame for it).
+TEST_F(FrameDriver, ThePoolSizeIsTruncatedRaisedToOneAndCapped) {
+  constexpr std::int32_t kCap = Tev_AdvancedParticleEmitter::kMaximumParticleCount;
+  const struct {
+    float Value;
+    std::int32_t Count;
+    bool Capped;
+  } cases[] = {{0.7f, 1, false},    {-3.0f, 1, false},          {250.9f, 250, false},
+               {1e6f, kCap, false}, {1'000'064.0f, kCap, true}, {3e9f, kCap, true},
+               {kInf, kCap, true},  {-kInf, 1, false},          {kNaN, 1, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(sim::PoolSizeFor(c.Value).Count, c.Count) << c.Value;
+    EXPECT_EQ(sim::PoolSizeFor(c.Value).Capped, c.Capped) << c.Value;
+  }
+  SetValue(kLinkParticleCount, 5e9f);
+  SetValue(kLinkHardwareParticles, 1.0f);
+  Start();
+  EXPECT_EQ(emitter->Particles.size(), static_cast<std::size_t>(kCap));
+  EXPECT_EQ(debugMessages, std::vector<std::string>{"APE: ParticleCount capped at 1000000"});
+  RunFrame(20.0);
+  EXPECT_TRUE(emitter->Initialized);
+}
+
+// The oldest record has the greatest normalised age among records not attached, active or not (a
+// tie keeps the lowest). The queries initialize first and answer from the record, or nothing
+// outside the pool.
+TEST_F(FrameDriver, PoolQueries) {
+  const struct {
+    std::vector<float> Ages;
+    std::vector<bool> Attached;
+    int Oldest;
+  } cases[] = {{{0.1f, 0.2f, 0.7f, 0.3f, 0.0f, 0.7f}, {0, 0, 0, 0, 0, 0}, 2},
+               {{0.9f, 0.1f}, {1, 0}, 1},
+               {{0.5f, 0.9f}, {1, 1}, 0},
+               {{0.2f, 5.0f, 0.4f}, {0, 0, 0}, 1}};
+  for (const auto& c : cases) {
+    SetValue(kLinkParticleCount, static_cast<float>(c.Ages.size()));
+    emitter->Initialize();
+    for (int i = 0; i < static_cast<int>(c.Ages.size()); ++i) {
+      P(i).NormalizedAge = c.Ages[i];
+      P(i).Attached = c.Attached[i];
+    }
+    EXPECT_EQ(emitter->GetOldestParticle(), c.Oldest);
+  }
+  emitter = std::make_unique<Tev_AdvancedParticleEmitter>();
+  SetValue(kLinkParticleCount, 3.0f);
+  EXPECT_FALSE(emitter->GetIfParticleActive(0));
+  ASSERT_EQ(emitter->ParticleCount, 3);
+  P(1).Active = true;
+  P(1).RenderPosition = {1.0f, 2.0f, 3.0f};
+  EXPECT_TRUE(emitter->GetIfParticleActive(1));
+  EXPECT_EQ(emitter->GetParticlePosition(1), D3DXVECTOR3(1.0f, 2.0f, 3.0f));
+  for (int outside : {-1, 3, std::numeric_limits<int>::min()}) {
+    EXPECT_FALSE(emitter->GetIfParticleActive(outside));
+    EXPECT_EQ(emitter->GetParticlePosition(outside), kZero);
+  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <limits>
 #include <new>
 
-#include "emitter/simulation/tests/emitter_fixture.h"
+#include "emitter/tests/emitter_fixture.h"
 
 namespace {
 // Allocations larger than this fail while a test sets it.

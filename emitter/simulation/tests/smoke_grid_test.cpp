@@ -1,6 +1,5 @@
 // The smoke pair grid on its own: when it builds and when it leaves a step to the all-pairs
 // loop, and that a pool's pair forces come out the same either way.
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -8,11 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "channels/envelope/envelope_storage.h"
 #include "emitter/simulation/smoke_pairs.h"
-#include "host/host_context.h"
+#include "emitter/tests/emitter_fixture.h"
 
 namespace {
 
@@ -31,12 +27,6 @@ std::vector<Particle> Lattice(int count, float spacing) {
                   static_cast<float>(i / (side * side)) * spacing + jitter()};
   }
   return pool;
-}
-
-bool SameBits(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-  return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
-         std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
-         std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
 }
 
 class SmokeGrid : public ::testing::Test {
@@ -69,7 +59,7 @@ class SmokeGrid : public ::testing::Test {
       const Particle& a = byGrid[static_cast<std::size_t>(i)];
       const Particle& b = byLoop[static_cast<std::size_t>(i)];
       ASSERT_TRUE(SameBits(a.SmokeForce, b.SmokeForce)) << "particle " << i;
-      if (!(a.SmokeForce == D3DXVECTOR3(0.0f, 0.0f, 0.0f))) ++pushed;
+      if (!(a.SmokeForce == kZero)) ++pushed;
     }
     pushedCount_ = pushed;
     result_ = byGrid;
@@ -85,6 +75,14 @@ class SmokeGrid : public ::testing::Test {
   std::vector<Particle> result_;  // the pool after the grid's pass
 };
 
+// What a case does to the lattice or the grid beyond its window.
+enum class PoolTwist {
+  None,
+  HitCapacity3,  // an update with more pairs than the grid holds falls back to the loop
+  Oddities,      // inactive, non-finite and coincident particles
+  FarOutlier,    // one particle near the float range's end only widens the cells
+};
+
 struct BuildCase {
   const char* Name;
   int Count;
@@ -94,6 +92,7 @@ struct BuildCase {
   int MinimumGridParticles;
   sim::PairSearch Search;
   bool Builds;
+  PoolTwist Twist = PoolTwist::None;
   // Failures name the case, not its bytes.
   friend void PrintTo(const BuildCase& c, std::ostream* os) { *os << c.Name; }
 };
@@ -105,10 +104,25 @@ TEST_P(GridBuild, BuildsOnlyWhereItHelpsAndMatchesTheLoopEitherWay) {
   Windows(c.Minimum, c.Maximum);
   grid_.MinimumGridParticles = c.MinimumGridParticles;
   grid_.Search = c.Search;
-  ExpectSameForces(Lattice(c.Count, c.Spacing));
+  std::vector<Particle> pool = Lattice(c.Count, c.Spacing);
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  if (c.Twist == PoolTwist::HitCapacity3) grid_.HitCapacity = 3;
+  if (c.Twist == PoolTwist::Oddities) {
+    pool[3].Position = {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f};
+    pool[4].Position = {kInf, 0.0f, 0.0f};
+    pool[5].Position = {0.0f, -kInf, 0.0f};
+    pool[6].Active = false;
+    pool[7].Position = pool[8].Position;
+  }
+  if (c.Twist == PoolTwist::FarOutlier) pool[0].Position = {3e38f, -3e38f, 1.0f};
+  ExpectSameForces(pool);
   EXPECT_EQ(grid_.Built(), c.Builds);
   EXPECT_EQ(grid_.GridSteps, c.Builds ? 1 : 0);
-  EXPECT_EQ(grid_.FallbackUpdates, 0);
+  EXPECT_EQ(grid_.FallbackUpdates > 0, c.Twist == PoolTwist::HitCapacity3);
+  if (c.Twist == PoolTwist::Oddities)
+    for (int i : {3, 4, 5, 6}) {
+      EXPECT_EQ(result_[static_cast<std::size_t>(i)].SmokeForce, kZero) << i;
+    }
   // A window inside the cloud acts on some pairs; a window below 0 on none.
   EXPECT_EQ(pushedCount_ > 0, c.Maximum > 0.0f);
 }
@@ -127,48 +141,21 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         BuildCase{"NoWindowAbove0", 1000, 1.0f, -3.0f, -1.0f, 128, sim::PairSearch::Automatic,
                   false},
-        BuildCase{"AllPairsAsked", 1000, 1.0f, 0.0f, 2.5f, 128, sim::PairSearch::AllPairs, false}),
+        BuildCase{"AllPairsAsked", 1000, 1.0f, 0.0f, 2.5f, 128, sim::PairSearch::AllPairs, false},
+        BuildCase{"MorePairsThanItCanHold", 1000, 1.0f, 0.0f, 2.5f, 128, sim::PairSearch::Automatic,
+                  true, PoolTwist::HitCapacity3},
+        BuildCase{"InactiveNonFiniteAndCoincident", 1000, 1.0f, 0.0f, 2.5f, 128,
+                  sim::PairSearch::Automatic, true, PoolTwist::Oddities},
+        BuildCase{"FarOutlier", 1000, 1.0f, 0.0f, 2.5f, 128, sim::PairSearch::Automatic, true,
+                  PoolTwist::FarOutlier}),
     [](const auto& info) { return std::string(info.param.Name); });
-
-TEST_F(SmokeGrid, AnUpdateWithMorePairsThanItCanHoldFallsBackToTheLoop) {
-  Windows(0.0f, 2.5f);
-  grid_.HitCapacity = 3;
-  ExpectSameForces(Lattice(1000, 1.0f));
-  EXPECT_TRUE(grid_.Built());
-  EXPECT_GT(grid_.FallbackUpdates, 0);
-  EXPECT_GT(pushedCount_, 0);
-}
-
-TEST_F(SmokeGrid, InactiveAndNonFiniteParticlesStayOutAndCoincidentOnesExertNothing) {
-  Windows(0.0f, 2.5f);
-  std::vector<Particle> pool = Lattice(1000, 1.0f);
-  constexpr float kInf = std::numeric_limits<float>::infinity();
-  pool[3].Position = {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f};
-  pool[4].Position = {kInf, 0.0f, 0.0f};
-  pool[5].Position = {0.0f, -kInf, 0.0f};
-  pool[6].Active = false;
-  pool[7].Position = pool[8].Position;
-  ExpectSameForces(pool);
-  EXPECT_TRUE(grid_.Built());
-  for (int i : {3, 4, 5, 6})
-    EXPECT_EQ(result_[static_cast<std::size_t>(i)].SmokeForce, D3DXVECTOR3(0.0f, 0.0f, 0.0f)) << i;
-  EXPECT_GT(pushedCount_, 0);
-}
-
-TEST_F(SmokeGrid, AFarOutlierOnlyWidensTheCells) {
-  Windows(0.0f, 2.5f);
-  std::vector<Particle> pool = Lattice(1000, 1.0f);
-  pool[0].Position = {3e38f, -3e38f, 1.0f};
-  ExpectSameForces(pool);
-  EXPECT_GT(pushedCount_, 0);
-}
 
 TEST_F(SmokeGrid, AStepWithoutABuildAndWithoutAWindowAddsNothing) {
   Windows(-3.0f, -1.0f);
   std::vector<Particle> pool = Lattice(10, 0.1f);
   grid_.Build(pool, 10, envelopes_);
   for (int i = 0; i < 10; ++i) grid_.AddPairForces(pool, 10, i, 1.0f);
-  for (const Particle& p : pool) EXPECT_EQ(p.SmokeForce, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+  for (const Particle& p : pool) EXPECT_EQ(p.SmokeForce, kZero);
 }
 
 }  // namespace

@@ -1,27 +1,20 @@
-// What the logic step and the frame do in shared passes must equal what the separate rules give:
-// the catch-up updates of a frame's newborns reuse the look their first update sampled, and the
-// point-sprite vertices are built in the interpolation's pass over the pool.
+// What the faster paths give must equal what the plain rules give, bit for bit: the catch-up
+// updates of a frame's newborns reuse the look their first update sampled, the point-sprite
+// vertices are built in the interpolation's pass over the pool, and the inline vector helpers
+// stand for the D3DX functions.
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
-#include "emitter/simulation/envelope_sampling.h"
-#include "emitter/simulation/tests/emitter_fixture.h"
+#include "emitter/simulation/vector_math.h"
+#include "emitter/tests/emitter_fixture.h"
 
 namespace {
-
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-bool SameBits(float a, float b) {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-bool SameBits(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
-}
 
 class StepPasses : public EmitterTest {
  protected:
@@ -94,13 +87,38 @@ TEST_F(StepPasses, PointSpritesBuiltWithTheInterpolationMatchARebuild) {
   }
 }
 
-// The branch-free colour byte is ColorComponent's low eight bits for every kind of value.
-TEST(ColorLowByte, IsTheLowByteOfTheColourComponent) {
-  const float values[] = {0.0f,           -0.0f,  0.5f,          127.9f, 254.99f, 255.0f,
-                          255.5f,         256.0f, 1e10f,         -0.5f,  -1.0f,   -255.5f,
-                          -2147483648.0f, -3e9f,  2147483648.0f, kInf,   -kInf,   kNaN};
-  for (float v : values)
-    EXPECT_EQ(sim::ColorLowByte(v), static_cast<std::uint32_t>(ColorComponent(v)) & 255u) << v;
+// Random vectors of every magnitude, with the special values mixed in.
+std::vector<D3DXVECTOR3> Vectors() {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-45f, 1e-38f, 3e38f, kInf, -kInf, nan};
+  std::mt19937 engine(5);
+  std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> exponent(-140, 127);
+  std::uniform_int_distribution<int> pick(0, 9);
+  const auto component = [&]() {
+    if (pick(engine) == 0) return specials[pick(engine)];
+    return std::ldexp(mantissa(engine), exponent(engine) / (pick(engine) < 5 ? 8 : 1));
+  };
+  std::vector<D3DXVECTOR3> vectors;
+  for (int i = 0; i < 20000; ++i) vectors.push_back({component(), component(), component()});
+  return vectors;
+}
+
+TEST(VectorMath, UnitAndCrossMatchD3DXBitForBit) {
+  const std::vector<D3DXVECTOR3> vectors = Vectors();
+  for (std::size_t i = 0; i + 1 < vectors.size(); ++i) {
+    const D3DXVECTOR3& a = vectors[i];
+    const D3DXVECTOR3& b = vectors[i + 1];
+    D3DXVECTOR3 expected;
+    D3DXVec3Normalize(&expected, &a);
+    ASSERT_TRUE(SameBits(sim::Unit(a), expected)) << i;
+    D3DXVec3Cross(&expected, &a, &b);
+    ASSERT_TRUE(SameBits(sim::Cross(a, b), expected)) << i;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(sim::Length(a)),
+              std::bit_cast<std::uint32_t>(D3DXVec3Length(&a)))
+        << i;
+  }
 }
 
 }  // namespace

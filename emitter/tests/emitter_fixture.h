@@ -1,7 +1,9 @@
-// A linked emitter on a fresh host context, with a recording device, a test clock and owned link
-// channels, driven frame by frame through CallChannel.
+// What every emitter test starts from: an emitter on a fresh host context with a recording
+// device, a test clock and link channels of its own, and the helpers that link, drive and read it.
+// EmitterHost is the plain part (the smoke scenes run two at once); EmitterTest is the fixture.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,21 +25,22 @@
 
 using Keys = std::vector<std::pair<float, float>>;
 using Smoke = Tev_AdvPE_SmokeSettings;
+using Calls = std::vector<std::string>;
 inline constexpr D3DXVECTOR3 kZero{0.0f, 0.0f, 0.0f};
 
-class EmitterTest : public ::testing::Test {
- protected:
-  EmitterTest();
-  ~EmitterTest() override;
+class EmitterHost {
+ public:
+  EmitterHost();
+  ~EmitterHost();
+  EmitterHost(const EmitterHost&) = delete;
+  EmitterHost& operator=(const EmitterHost&) = delete;
 
-  // A channel the fixture owns for the test's length.
+  // A channel the host owns for the test's length.
   template <typename T, typename... Args>
   T* Make(Args&&... args) {
     channels_.push_back(std::make_unique<T>(std::forward<Args>(args)...));
     return static_cast<T*>(channels_.back().get());
   }
-
-  // Links `child` at `owner`'s link.
   template <typename T>
   T* Link(Qen_Channel& owner, int link, T* child) {
     EXPECT_TRUE(owner.SetChild(link, child)) << "link " << link;
@@ -57,6 +60,16 @@ class EmitterTest : public ::testing::Test {
   // A running emitter: `count` records, logic steps and births per second, active, with one
   // emitter vertex at the origin, vertex emission and a lifespan of 100 s.
   void LinkBasics(float count, float logicPerSecond, float birthsPerSecond);
+  // A smoke settings channel linked at "SmokeSettings" with "Smoke?" on, and its own links.
+  Smoke* LinkSmoke();
+  void SetSmokeValue(int link, float value) { SetValue(link, value, Settings()); }
+  void SetSmokeEnvelope(int link, const Keys& keys) { SetEnvelope(link, keys, Settings()); }
+  Qen_Channel* Settings() { return emitter->GetChild(kLinkSmokeSettings); }
+  // A width x height texture of `format` on `on` (4-byte formats filled with pixel(x, y)),
+  // linked at "Particle Texture" or "Attached Texture".
+  Qen_TextureChannel& LinkTexture(int link, MemoryDevice& on, UINT width, UINT height,
+                                  std::uint32_t (*pixel)(UINT x, UINT y),
+                                  D3DFORMAT format = D3DFMT_A8R8G8B8);
 
   // The first call, which only initializes.
   void Start() { emitter->CallChannel(); }
@@ -69,17 +82,20 @@ class EmitterTest : public ::testing::Test {
   void StepOnce() { RunFrame(1000.0 * StepSeconds()); }
   float StepSeconds() const { return (21.0f - emitter->LogicAccumulator) / 1000.0f; }
 
-  // A smoke settings channel linked at "SmokeSettings" with "Smoke?" on, and its own links.
-  Smoke* LinkSmoke();
-  void SetSmokeValue(int link, float value) { SetValue(link, value, Settings()); }
-  void SetSmokeEnvelope(int link, const Keys& keys) { SetEnvelope(link, keys, Settings()); }
-  Qen_Channel* Settings() { return emitter->GetChild(kLinkSmokeSettings); }
-
   Particle& P(int index) { return emitter->Particles.at(static_cast<std::size_t>(index)); }
   int ActiveCount() const;
-  // A live record placed by hand (for stage tests that start from a known state).
+  // A live record placed by hand, for tests that start from a known state.
   Particle& PlaceParticle(int index, D3DXVECTOR3 position, D3DXVECTOR3 velocity,
                           float lifespan = 100.0f);
+  // Replaces the pool, as Initialize leaves it sized, for calling the drawing directly.
+  void SetPool(std::vector<Particle> particles);
+
+  // The device log since the last call, as "Name(a, b)" lines; starts it afresh.
+  Calls TakeCalls();
+  static std::string Call(const std::string& name, std::vector<std::uint64_t> args) {
+    return DeviceCall{name, std::move(args)}.ToString();
+  }
+  std::uint64_t IdOf(const void* object) const { return device->ObjectId(object); }
 
   Qen_HostContext context;
   Qen_HostContext::ScopedCurrent current{&context};
@@ -97,8 +113,15 @@ class EmitterTest : public ::testing::Test {
   std::unique_ptr<Tev_AdvancedParticleEmitter> emitter;
 };
 
+class EmitterTest : public ::testing::Test, public EmitterHost {};
+
+// A live particle drawn at `position`, facing `lookAt`.
+Particle LiveParticle(D3DXVECTOR3 position, D3DXVECTOR3 lookAt, float size, std::uint32_t color);
+
 // Each component within `tolerance`.
 void ExpectNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected, float tolerance = 1e-5f);
+bool SameBits(float a, float b);
+bool SameBits(const D3DXVECTOR3& a, const D3DXVECTOR3& b);
 
 // The first `count` values rand() gives after srand(seed); srand(seed) is called again afterwards
 // so that the code under test sees the same sequence.
@@ -106,3 +129,8 @@ std::vector<int> RandSequence(unsigned seed, int count);
 // How many rand() values were drawn since the sequence restarted: the position of the next value
 // in `sequence` (consumes one value). -1 when it is not among them.
 int DrawsTaken(const std::vector<int>& sequence);
+
+// The bytes of a vertex buffer, or the pixels of level 0 of a texture row by row through its
+// own pitch.
+std::vector<BYTE> BufferBytes(IDirect3DVertexBuffer9* buffer);
+std::vector<std::uint32_t> TexturePixels(IDirect3DTexture9* texture);
