@@ -269,23 +269,16 @@ void HostileHost::SetValue(Emitter& emitter, int link, ByteReader& in) {
 // (signed), or a Value of seconds (NaN and the infinities included).
 void HostileHost::AdvanceClock(ByteReader& in) {
   switch (in.Below(6)) {
-    case 0:
-      break;
     case 1:
-      clock_.Advance(in.Byte() * kTicksPerMs);
-      break;
+      return clock_.Advance(in.Byte() * kTicksPerMs);
     case 2:
-      clock_.Advance(in.Word() * kTicksPerMs);
-      break;
+      return clock_.Advance(in.Word() * kTicksPerMs);
     case 3:
-      clock_.Advance(in.Byte() * kTicksPerHour);
-      break;
+      return clock_.Advance(in.Byte() * kTicksPerHour);
     case 4:
-      clock_.Advance(static_cast<std::int32_t>(in.Dword()));
-      break;
-    default:
-      clock_.AdvanceSeconds(in.Value());
-      break;
+      return clock_.Advance(static_cast<std::int32_t>(in.Dword()));
+    case 5:
+      return clock_.AdvanceSeconds(in.Value());
   }
 }
 

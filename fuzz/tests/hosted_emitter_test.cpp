@@ -23,6 +23,13 @@ namespace {
 using apefuzz::CheckEmitter;
 using Emitter = Tev_AdvancedParticleEmitter;
 
+// Replaces an emitter's vertex array with one of `count` records (none for 0).
+template <typename Vertex>
+void Replace(Vertex*& array, std::size_t count) {
+  delete[] array;
+  array = count == 0 ? nullptr : new Vertex[count]();
+}
+
 class HostedEmitter : public testing::Test {
  protected:
   HostedEmitter() : device(MemoryDevice::Create()), deviceChannel(device) {}
@@ -64,35 +71,19 @@ TEST_F(HostedEmitter, InvariantChecksNoticeEachFault) {
     bool PointSprites;
     void (*Damage)(Emitter&);
     const char* Fault;  // what the message holds; "" for a sound emitter
-  } cases[] = {{"sound quads", false, [](Emitter&) {}, ""},
-               {"sound point sprites", true, [](Emitter&) {}, ""},
-               {"pool of another size", false, [](Emitter& e) { e.Particles.pop_back(); },
-                "Particles.size() is 9, ParticleCount is 10"},
-               {"negative count", false,
-                [](Emitter& e) {
-                  e.Particles.clear();
-                  e.ParticleCount = -1;
-                },
-                "Particles.size() is 0, ParticleCount is -1"},
-               // One record short of what ten particles need.
-               {"short quads", false,
-                [](Emitter& e) {
-                  delete[] e.LocalVertices;
-                  e.LocalVertices = new LocalVertex[39]();
-                },
-                "LocalVertices holds"},
-               {"short point sprites", true,
-                [](Emitter& e) {
-                  delete[] e.PointSpriteVertices;
-                  e.PointSpriteVertices = new PointSpriteVertex[9]();
-                },
-                "PointSpriteVertices holds"},
-               {"working emitter without its array", false,
-                [](Emitter& e) {
-                  delete[] e.LocalVertices;
-                  e.LocalVertices = nullptr;
-                },
-                "no LocalVertices"}};
+  } cases[] = {
+      {"sound quads", false, [](Emitter&) {}, ""},
+      {"sound point sprites", true, [](Emitter&) {}, ""},
+      {"pool of another size", false, [](Emitter& e) { e.Particles.pop_back(); },
+       "Particles.size() is 9, ParticleCount is 10"},
+      {"negative count", false, [](Emitter& e) { e.ParticleCount = -1; }, "ParticleCount is -1"},
+      // One record short of what ten particles need.
+      {"short quads", false, [](Emitter& e) { Replace(e.LocalVertices, 39); },
+       "LocalVertices holds"},
+      {"short point sprites", true, [](Emitter& e) { Replace(e.PointSpriteVertices, 9); },
+       "PointSpriteVertices holds"},
+      {"working emitter without its array", false, [](Emitter& e) { Replace(e.LocalVertices, 0); },
+       "no LocalVertices"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Start(10, c.PointSprites);
