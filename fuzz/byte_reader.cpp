@@ -1,33 +1,22 @@
 #include "fuzz/byte_reader.h"
 
-#include <array>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace apefuzz {
 
 namespace {
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
-
-constexpr std::array<float, kSpecialValueCount> kSpecialValues = {
-    0.0f,
-    -0.0f,
-    1.0f,
-    -1.0f,
-    std::numeric_limits<float>::quiet_NaN(),
-    kInfinity,
-    -kInfinity,
-    1e30f,
-    -1e30f,
-    std::numeric_limits<float>::max(),
-    std::numeric_limits<float>::lowest(),
-    std::numeric_limits<float>::denorm_min(),
-    1e-30f,
-    0.5f,
-    1000.0f,
-    -1000.0f,
-};
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kMax = std::numeric_limits<float>::max();
+constexpr float kDenormal = std::numeric_limits<float>::denorm_min();
+// Value's selectors below std::size(kSpecialValues) pick one of these.
+constexpr float kSpecialValues[] = {0.0f,   -0.0f, 1.0f,    -1.0f,   kNaN,  kInf,
+                                    -kInf,  1e30f, -1e30f,  kMax,    -kMax, kDenormal,
+                                    1e-30f, 0.5f,  1000.0f, -1000.0f};
+constexpr std::uint8_t kValueBits = 192;  // this selector and above: a float's four bytes
 
 }  // namespace
 
@@ -51,7 +40,7 @@ int ByteReader::Below(int count) {
 
 float ByteReader::Value() {
   const std::uint8_t selector = Byte();
-  if (selector < kSpecialValueCount) return kSpecialValues[selector];
+  if (selector < std::size(kSpecialValues)) return kSpecialValues[selector];
   if (selector < kValueBits) {
     const auto hundredths = static_cast<std::int16_t>(Word());
     return static_cast<float>(hundredths) / 100.0f;
@@ -63,14 +52,14 @@ float ByteReader::Value() {
 }
 
 std::int32_t ByteReader::Index() {
-  switch (Byte() % kIndexSelectorCount) {
-    case kIndexSmall:
+  switch (Byte() % 5) {
+    case 0:
       return Byte();
-    case kIndexMinusOne:
+    case 1:
       return -1;
-    case kIndexMinimum:
+    case 2:
       return std::numeric_limits<std::int32_t>::min();
-    case kIndexMaximum:
+    case 3:
       return std::numeric_limits<std::int32_t>::max();
     default:
       return static_cast<std::int32_t>(Dword());

@@ -19,49 +19,18 @@ class ByteReader {
   // A number below `count` (0 for a count of 0).
   int Below(int count);
 
-  // A value a host might hand a link: one of the troublesome ones (0, -0, +-1, NaN, +-inf, +-1e30,
-  // the float range's ends, a denormal...), a moderate number in hundredths, or any bit pattern.
+  // A value a host might hand a link, by a selector byte: below 16 one of the troublesome ones
+  // (0, -0, +-1, NaN, +-inf, +-1e30, the float range's ends, a denormal...), below 192 a signed
+  // 16-bit count of hundredths that follows, else the four bytes of any float.
   float Value();
-  // An index for the emitter's public queries: small ones, the ends of the int range, -1, or any.
+  // An index for the emitter's public queries, by a selector byte: a small one (the next byte),
+  // -1, the ends of the int range, or any four bytes.
   std::int32_t Index();
 
  private:
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t position_ = 0;
-};
-
-// Selectors of ByteReader::Value, for writing scripts.
-enum ValueSelector : std::uint8_t {
-  kValueZero = 0,
-  kValueNegativeZero,
-  kValueOne,
-  kValueMinusOne,
-  kValueNaN,
-  kValueInfinity,
-  kValueMinusInfinity,
-  kValueHuge,       // 1e30
-  kValueMinusHuge,  // -1e30
-  kValueFloatMax,
-  kValueMinusFloatMax,
-  kValueDenormal,
-  kValueTiny,  // 1e-30
-  kValueHalf,
-  kValueThousand,
-  kValueMinusThousand,
-  kSpecialValueCount,
-  kValueHundredths = 64,  // followed by a signed 16-bit count of hundredths
-  kValueBits = 192,       // followed by the float's four bytes
-};
-
-// Selectors of ByteReader::Index.
-enum IndexSelector : std::uint8_t {
-  kIndexSmall = 0,  // followed by a byte: that index
-  kIndexMinusOne,
-  kIndexMinimum,
-  kIndexMaximum,
-  kIndexBits,  // followed by four bytes
-  kIndexSelectorCount,
 };
 
 }  // namespace apefuzz

@@ -9,7 +9,6 @@
 #include "channels/object_data/object_data_channel.h"
 #include "channels/smoke/smoke_settings.h"
 #include "emitter/link_table.h"
-#include "fuzz/host_script.h"
 #include "host/device_channel.h"
 #include "host/host_context.h"
 #include "host/link_channels.h"
@@ -26,13 +25,6 @@ constexpr int kMaximumMeshIndices = 13;
 constexpr int kMaximumEnvelopeKeys = 8;
 constexpr int kMaximumTextureEdge = 70;  // pixels
 constexpr int kMaximumShapeSegments = 40;
-
-enum TextureKind : std::uint8_t {
-  kTextureEmpty = 0,
-  kTextureCreated,  // the channel's own CreateTexture, width and height
-  kTextureOdd,      // a format, a level count, width and height, made on the device directly
-  kTextureKindCount,
-};
 
 constexpr D3DFORMAT kTextureFormats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R8G8B8,
                                          D3DFMT_R5G6B5,   D3DFMT_A8,       D3DFMT_UNKNOWN};
@@ -75,20 +67,21 @@ void FillMeshLists(Tev_DX8_ObjectDataChannel& mesh, ByteReader& in) {
   if (in.Flag()) mesh.SetWorldMatrix(ReadMatrix(in));
 }
 
+// Lists, a quad, a box, a sphere or a disc, of bounded size.
 void FillMesh(Tev_DX8_ObjectDataChannel& mesh, ByteReader& in) {
-  switch (in.Below(kMeshKindCount)) {
-    case kMeshLists:
+  switch (in.Below(5)) {
+    case 0:
       FillMeshLists(mesh, in);
       break;
-    case kMeshQuad: {
+    case 1: {
       const float width = in.Value();
       mesh.BuildQuad(width, in.Value());
       break;
     }
-    case kMeshBox:
+    case 2:
       mesh.BuildBox(ReadVector(in));
       break;
-    case kMeshSphere: {
+    case 3: {
       const float radius = in.Value();
       const int slices = in.Below(kMaximumShapeSegments);
       mesh.BuildUvSphere(radius, slices, in.Below(kMaximumShapeSegments));
@@ -102,12 +95,13 @@ void FillMesh(Tev_DX8_ObjectDataChannel& mesh, ByteReader& in) {
   }
 }
 
+// None, the channel's own, or one of any format and level count made on the device directly.
 void FillTexture(Qen_TextureChannel& texture, ByteReader& in) {
-  switch (in.Below(kTextureKindCount)) {
-    case kTextureEmpty:
+  switch (in.Below(3)) {
+    case 0:
       texture.ReleaseTexture();
       break;
-    case kTextureCreated: {
+    case 1: {
       const auto width = static_cast<UINT>(in.Below(kMaximumTextureEdge));
       texture.CreateTexture(width, static_cast<UINT>(in.Below(kMaximumTextureEdge)));
       break;
@@ -136,43 +130,32 @@ Tev_DX8_ObjectDataChannel* MakeMesh(ByteReader& in, ChannelPool& pool, bool pinn
   return mesh;
 }
 
-enum CollisionChange : std::uint8_t {
-  kCollisionPlane = 0,
-  kCollisionSphere,
-  kCollisionBox,
-  kCollisionLinkedMesh,
-  kCollisionAddedMesh,
-  kCollisionClear,
-  kCollisionRebuild,
-  kCollisionChangeCount,
-};
-
 void ChangeCollision(Tev_MultiCollisionManager& manager, ByteReader& in, ChannelPool& pool) {
-  switch (in.Below(kCollisionChangeCount)) {
-    case kCollisionPlane: {
+  switch (in.Below(7)) {
+    case 0: {
       const D3DXVECTOR3 point = ReadVector(in);
       manager.AddPlane(point, ReadVector(in));
       break;
     }
-    case kCollisionSphere: {
+    case 1: {
       const D3DXVECTOR3 centre = ReadVector(in);
       manager.AddSphere(centre, in.Value());
       break;
     }
-    case kCollisionBox: {
+    case 2: {
       const D3DXMATRIX world = ReadMatrix(in);
       manager.AddBox(world, ReadVector(in));
       break;
     }
-    case kCollisionLinkedMesh:
+    case 3:
       if (auto* mesh = MakeMesh(in, pool, false))
         manager.AddChild(Tev_MultiCollisionManager::kLinkCollisionObjects, mesh);
       break;
-    case kCollisionAddedMesh:
+    case 4:
       // The host keeps an added mesh alive for the manager's life: pinned.
       if (auto* mesh = MakeMesh(in, pool, true)) manager.AddMesh(mesh);
       break;
-    case kCollisionClear:
+    case 5:
       manager.ClearObjects();
       break;
     default:
@@ -208,14 +191,6 @@ void ChangeSmoke(Tev_AdvPE_SmokeSettings& smoke, ByteReader& in, ChannelPool& po
                     pool);
 }
 
-enum AttractorChange : std::uint8_t {
-  kAttractorFields = 0,  // every public field
-  kAttractorPositionLink,
-  kAttractorAxisLink,
-  kAttractorValueLink,  // one of the value links
-  kAttractorChangeCount,
-};
-
 void SetVectorLink(Qen_Channel& owner, int link, ByteReader& in, ChannelPool& pool) {
   if (auto* vector = dynamic_cast<Qen_ValueVectorChannel*>(owner.GetChild(link))) {
     vector->SetVector(ReadVector(in));
@@ -225,8 +200,8 @@ void SetVectorLink(Qen_Channel& owner, int link, ByteReader& in, ChannelPool& po
 }
 
 void ChangeAttractor(Tev_AdvPE_Attractor& attractor, ByteReader& in, ChannelPool& pool) {
-  switch (in.Below(kAttractorChangeCount)) {
-    case kAttractorFields:
+  switch (in.Below(4)) {
+    case 0:
       attractor.Position = ReadVector(in);
       attractor.Strength = in.Value();
       attractor.FalloffMode = in.Flag() ? Tev_AdvPE_Attractor::Falloff::Linear
@@ -236,10 +211,10 @@ void ChangeAttractor(Tev_AdvPE_Attractor& attractor, ByteReader& in, ChannelPool
       attractor.VortexStrength = in.Value();
       attractor.VortexAxis = ReadVector(in);
       break;
-    case kAttractorPositionLink:
+    case 1:
       SetVectorLink(attractor, Tev_AdvPE_Attractor::kLinkPosition, in, pool);
       break;
-    case kAttractorAxisLink:
+    case 2:
       SetVectorLink(attractor, Tev_AdvPE_Attractor::kLinkVortexAxis, in, pool);
       break;
     default: {
@@ -253,30 +228,21 @@ void ChangeAttractor(Tev_AdvPE_Attractor& attractor, ByteReader& in, ChannelPool
   }
 }
 
-enum EnvelopeChange : std::uint8_t {
-  kEnvelopeRefill = 0,
-  kEnvelopeAddKey,
-  kEnvelopeRemoveKey,
-  kEnvelopeReplaceKey,
-  kEnvelopeClear,
-  kEnvelopeChangeCount,
-};
-
 void ChangeEnvelope(Tev_EnvelopeStorage& envelope, ByteReader& in) {
-  switch (in.Below(kEnvelopeChangeCount)) {
-    case kEnvelopeRefill:
+  switch (in.Below(5)) {
+    case 0:
       envelope.ClearKeys();
       FillEnvelope(envelope, in);
       break;
-    case kEnvelopeAddKey: {
+    case 1: {
       const Tev_EnvelopeStorage::Key key = ReadKey(in);
       envelope.AddKey(key.X, key.Y, key.Mode);
       break;
     }
-    case kEnvelopeRemoveKey:
+    case 2:
       envelope.RemoveKey(in.Index());
       break;
-    case kEnvelopeReplaceKey: {
+    case 3: {
       const int index = in.Index();
       envelope.ReplaceKey(index, ReadKey(in));
       break;
@@ -287,39 +253,28 @@ void ChangeEnvelope(Tev_EnvelopeStorage& envelope, ByteReader& in) {
   }
 }
 
-enum MeshChange : std::uint8_t {
-  kMeshRefill = 0,
-  kMeshVertexCount,
-  kMeshIndexCount,
-  kMeshVertexPosition,
-  kMeshIndex,
-  kMeshRelease,
-  kMeshWorldMatrix,
-  kMeshChangeCount,
-};
-
 void ChangeMesh(Tev_DX8_ObjectDataChannel& mesh, ByteReader& in) {
-  switch (in.Below(kMeshChangeCount)) {
-    case kMeshRefill:
+  switch (in.Below(7)) {
+    case 0:
       FillMesh(mesh, in);
       break;
-    case kMeshVertexCount:
+    case 1:
       mesh.SetVertexCount(in.Below(kMaximumMeshVertices + 2) - 1);
       break;
-    case kMeshIndexCount:
+    case 2:
       mesh.SetIndexCount(in.Below(kMaximumMeshIndices + 2) - 1);
       break;
-    case kMeshVertexPosition: {
+    case 3: {
       const D3DXVECTOR3 position = ReadVector(in);
       mesh.SetVertexPosition(position, in.Index());
       break;
     }
-    case kMeshIndex: {
+    case 4: {
       const DWORD vertex = in.Dword();
       mesh.SetIndex(vertex, in.Index());
       break;
     }
-    case kMeshRelease:
+    case 5:
       mesh.Release();
       break;
     default:
@@ -339,15 +294,15 @@ D3DXVECTOR3 ReadVector(ByteReader& in) {
 D3DXMATRIX ReadMatrix(ByteReader& in) {
   D3DXMATRIX matrix;
   D3DXMatrixIdentity(&matrix);
-  switch (in.Below(kMatrixKindCount)) {
-    case kMatrixIdentity:
+  switch (in.Below(4)) {
+    case 0:
       break;
-    case kMatrixTranslation: {
+    case 1: {
       const D3DXVECTOR3 t = ReadVector(in);
       D3DXMatrixTranslation(&matrix, t.x, t.y, t.z);
       break;
     }
-    case kMatrixScale: {
+    case 2: {
       const D3DXVECTOR3 s = ReadVector(in);
       D3DXMatrixScaling(&matrix, s.x, s.y, s.z);
       break;

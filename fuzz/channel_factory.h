@@ -12,7 +12,7 @@ class Qen_Channel;
 namespace apefuzz {
 
 D3DXVECTOR3 ReadVector(ByteReader& in);
-D3DXMATRIX ReadMatrix(ByteReader& in);  // a MatrixKind and its values
+D3DXMATRIX ReadMatrix(ByteReader& in);  // the identity, a translation, a scale or any 16 values
 
 // A new channel of the type the emitter's link `link` takes, described by the input, kept in
 // `pool` (with any channels it links in turn). Null when the pool is full.

@@ -1,4 +1,4 @@
-// libFuzzer target: the input is a hostile host's script (host_script.h).
+// libFuzzer target: the input is a hostile host's script (hostile_host.cpp).
 #include <cstdio>
 #include <cstdlib>
 

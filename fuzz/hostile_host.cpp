@@ -1,8 +1,7 @@
 #include "fuzz/hostile_host.h"
 
-#include <cmath>
 #include <cstdlib>
-#include <exception>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +12,6 @@
 #include "fuzz/byte_reader.h"
 #include "fuzz/channel_factory.h"
 #include "fuzz/channel_pool.h"
-#include "fuzz/host_script.h"
 #include "fuzz/invariants.h"
 #include "host/device_channel.h"
 #include "host/host_context.h"
@@ -25,18 +23,90 @@ namespace apefuzz {
 
 namespace {
 
+// The script language: each operation is one opcode byte (taken modulo kHostOpCount) followed
+// by its arguments.
+enum HostOp : std::uint8_t {
+  kOpSetLink = 0,     // emitter, link, then the new channel's description (by the link's type)
+  kOpSetValue,        // link, value or vector: sets the linked channel, linking one if none
+  kOpUnlink,          // emitter, link
+  kOpLinkExisting,    // emitter, link, channel: any channel the host holds (refused or not)
+  kOpMutateChannel,   // channel, then a change that fits its type
+  kOpDestroyChannel,  // channel: it goes away, unlinking itself everywhere
+  kOpAdvanceClock,    // how far, then its amount (AdvanceClock)
+  kOpCallChannel,     // emitter, new host frame first?
+  kOpPublicCall,      // emitter, one of the emitter's public operations, then its arguments
+  kOpCopyEmitter,     // emitter: a copy joins the emitters
+  kOpAssignEmitter,   // target emitter, source emitter
+  kOpDestroyEmitter,  // emitter
+  kOpCreateEmitter,   //
+  kOpDevice,          // a device failure to come, or another device (or none) for the host
+  kOpRunFrames,       // frames (byte), milliseconds per frame (byte): every emitter, each frame
+  kOpSeed,            // srand(the next four bytes)
+  kOpReplaceContext,  // the host context goes while every channel lives; a new one takes over
+  kHostOpCount,
+};
+
 constexpr std::size_t kMaximumEmitters = 4;
 // Bounds that keep one input within seconds even when every frame catches up 1000 logic steps
 // with particles born late in it (about 2000 updates per record per frame):
-// "ParticleCount" values above kPoolLimit are folded below it before each operation (the cap at
-// the largest pool has tests of its own), an input runs at most kMaximumCalls CallChannel calls,
-// and an emitter takes at most kMaximumAttractors attractors.
+// "ParticleCount" values above kPoolLimit are folded below it before each operation, an input
+// runs at most kMaximumCalls CallChannel calls, and an emitter takes at most kMaximumAttractors
+// attractors.
 constexpr float kPoolLimit = 32.0f;
 constexpr int kMaximumFramesPerRun = 8;
 constexpr int kMaximumCalls = 64;
 constexpr int kMaximumAttractors = 8;
 constexpr std::int64_t kTicksPerMs = TestClock::kTicksPerSecond / 1000;
 constexpr std::int64_t kTicksPerHour = TestClock::kTicksPerSecond * 3600;
+
+// The emitter's public operations a host may call directly, in opcode order, each reading its
+// arguments.
+using Emitter = Tev_AdvancedParticleEmitter;
+constexpr void (*kPublicCalls[])(Emitter&, ByteReader&) = {
+    [](Emitter& e, ByteReader& in) { e.GetIfParticleActive(in.Index()); },
+    [](Emitter& e, ByteReader& in) { e.GetParticlePosition(in.Index()); },
+    [](Emitter& e, ByteReader& in) { e.BirthParticle(in.Index()); },
+    [](Emitter& e, ByteReader& in) { e.EnableActiveTimer(in.Value()); },
+    [](Emitter& e, ByteReader& in) {
+      const int low = in.Index();
+      e.RandInt(low, in.Index());
+    },
+    [](Emitter& e, ByteReader&) { e.Initialize(); },
+    [](Emitter& e, ByteReader&) { e.GetInactiveParticle(); },
+    [](Emitter& e, ByteReader&) { e.GetOldestParticle(); },
+    [](Emitter& e, ByteReader& in) {
+      const float probe = in.Value(), approach = in.Value(), radius = in.Value();
+      const float contact = in.Value();
+      D3DXVECTOR3 position = ReadVector(in);
+      const float speed = in.Value();
+      D3DXVECTOR3 direction = ReadVector(in);
+      D3DXVECTOR3 out_position, out_velocity, out_normal;
+      e.SmokeCollisionResponse(probe, approach, radius, contact, &position, speed, &direction,
+                               &out_position, &out_velocity, &out_normal);
+    },
+    [](Emitter& e, ByteReader& in) { e.InterpolateParticles(in.Value()); },
+    [](Emitter& e, ByteReader&) { e.UpdateLocalVertexBuffer(); },
+    [](Emitter& e, ByteReader&) { e.InitializeBaseClassBuffers(); },
+    [](Emitter& e, ByteReader&) { e.InitializeLocalVertexBuffer(); },
+    [](Emitter& e, ByteReader&) { e.WriteLocalVertexBufferToBaseClass(); },
+    [](Emitter& e, ByteReader&) { e.InitializePointSpriteVertexBuffer(); },
+    [](Emitter& e, ByteReader&) { e.UpdatePointSpriteVertexBuffer(); },
+    [](Emitter& e, ByteReader&) { e.StreamPointSprites(); },
+    [](Emitter& e, ByteReader&) { e.RenderPointSprites(); },
+    [](Emitter& e, ByteReader&) { e.RenderSprites(); },
+    [](Emitter& e, ByteReader&) { e.StreamTextureMatrices(); },
+    [](Emitter& e, ByteReader&) { e.GetIfObjectIsVisible(); },
+    [](Emitter& e, ByteReader&) { e.DoCustomPreRenderStates(); },
+    [](Emitter& e, ByteReader& in) {
+      const int set = in.Index();
+      e.SetTextureTransform(set, in.Index());
+    },
+    [](Emitter& e, ByteReader&) { e.GetChannelType(); },
+    [](Emitter& e, ByteReader&) {
+      Qen_List list;
+      e.DoDependencyInit(&list);
+    },
+};
 
 class HostileHost {
  public:
@@ -53,17 +123,14 @@ class HostileHost {
   void Step(ByteReader& in);
   std::string Check() const;
   std::string MessageFault() const;
-  void TameParticleCounts();
 
-  Tev_AdvancedParticleEmitter* EmitterAt(std::uint8_t selector) const;
+  Emitter* EmitterAt(std::uint8_t selector) const;
   Qen_Channel* AnyChannelAt(std::uint8_t selector) const;
-  void SetLink(Tev_AdvancedParticleEmitter& emitter, int link, Qen_Channel* channel);
-  void Call(Tev_AdvancedParticleEmitter& emitter);
-  void SetValue(Tev_AdvancedParticleEmitter& emitter, int link, ByteReader& in);
+  void SetLink(Emitter& emitter, int link, Qen_Channel* channel);
+  void Call(Emitter& emitter);
+  void SetValue(Emitter& emitter, int link, ByteReader& in);
   void AdvanceClock(ByteReader& in);
-  void PublicCall(Tev_AdvancedParticleEmitter& emitter, ByteReader& in);
   void DeviceStep(ByteReader& in);
-  MemoryDevice* HeldDevice() const;
 
   void ReplaceContext();
 
@@ -80,14 +147,14 @@ class HostileHost {
   MemoryDevice* other_device_;
   std::unique_ptr<Tev_DX8_DeviceChannel> device_channel_;
   ChannelPool pool_;
-  std::vector<std::unique_ptr<Tev_AdvancedParticleEmitter>> emitters_;
+  std::vector<std::unique_ptr<Emitter>> emitters_;
   int calls_ = 0;
 };
 
 HostileHost::HostileHost()
     : device_(MemoryDevice::Create()), other_device_(MemoryDevice::Create()) {
   device_channel_ = std::make_unique<Tev_DX8_DeviceChannel>(device_);
-  emitters_.push_back(std::make_unique<Tev_AdvancedParticleEmitter>());
+  emitters_.push_back(std::make_unique<Emitter>());
   std::srand(1);
 }
 
@@ -100,15 +167,11 @@ HostileHost::~HostileHost() {
 
 std::string HostileHost::Run(ByteReader& in) {
   while (!in.Empty()) {
-    TameParticleCounts();
-    try {
+    for (const auto& emitter : emitters_) FoldParticleCount(*emitter, kPoolLimit);
+    std::string fault = Guarded("a host operation", [&] {
       Step(in);
-    } catch (const std::exception& e) {
-      return std::string("an exception escaped: ") + e.what();
-    } catch (...) {
-      return "an exception of unknown type escaped";
-    }
-    std::string fault = Check();
+      return Check();
+    });
     if (!fault.empty()) return fault;
     // The devices log every call; nothing here reads the log, and a long script would fill it.
     device_->ClearCalls();
@@ -152,17 +215,7 @@ void HostileHost::ReplaceContext() {
   messages_ = std::make_unique<MessageWatch>(*context_);
 }
 
-void HostileHost::TameParticleCounts() {
-  for (const auto& emitter : emitters_) {
-    auto* count = dynamic_cast<Qen_ValueChannel*>(emitter->GetChild(kLinkParticleCount));
-    if (count == nullptr) continue;
-    const float value = count->GetValue();
-    if (value > kPoolLimit)
-      count->SetValue(std::isfinite(value) ? std::fmod(value, kPoolLimit) : kPoolLimit);
-  }
-}
-
-Tev_AdvancedParticleEmitter* HostileHost::EmitterAt(std::uint8_t selector) const {
+Emitter* HostileHost::EmitterAt(std::uint8_t selector) const {
   if (emitters_.empty()) return nullptr;
   return emitters_[selector % emitters_.size()].get();
 }
@@ -176,7 +229,7 @@ Qen_Channel* HostileHost::AnyChannelAt(std::uint8_t selector) const {
   return emitters_[at - pool_.Size()].get();
 }
 
-void HostileHost::SetLink(Tev_AdvancedParticleEmitter& emitter, int link, Qen_Channel* channel) {
+void HostileHost::SetLink(Emitter& emitter, int link, Qen_Channel* channel) {
   if (channel == nullptr) return;
   if (link == kLinkAttractors) {
     if (emitter.GetChildLinkPositionCount(link) < kMaximumAttractors)
@@ -186,7 +239,7 @@ void HostileHost::SetLink(Tev_AdvancedParticleEmitter& emitter, int link, Qen_Ch
   }
 }
 
-void HostileHost::Call(Tev_AdvancedParticleEmitter& emitter) {
+void HostileHost::Call(Emitter& emitter) {
   if (calls_ >= kMaximumCalls) return;
   ++calls_;
   // Whether this call passes the frame gate and simulates, judged before it runs.
@@ -200,7 +253,7 @@ void HostileHost::Call(Tev_AdvancedParticleEmitter& emitter) {
     frame_fault_ = CheckDrawnState(emitter, simulates, working && emitter.VerticesDirty);
 }
 
-void HostileHost::SetValue(Tev_AdvancedParticleEmitter& emitter, int link, ByteReader& in) {
+void HostileHost::SetValue(Emitter& emitter, int link, ByteReader& in) {
   const GUID type = GetEmitterLinkSpec(link).TypeGuid;
   Qen_Channel* linked = emitter.GetChild(link);
   if (linked != nullptr && type == kValueGuid) {
@@ -212,152 +265,36 @@ void HostileHost::SetValue(Tev_AdvancedParticleEmitter& emitter, int link, ByteR
   }
 }
 
+// Not at all, a byte or a word of milliseconds, a byte of hours, four bytes of 100 ns ticks
+// (signed), or a Value of seconds (NaN and the infinities included).
 void HostileHost::AdvanceClock(ByteReader& in) {
-  switch (in.Below(kClockStepCount)) {
-    case kClockNone:
-      break;
-    case kClockMs:
-      clock_.Advance(in.Byte() * kTicksPerMs);
-      break;
-    case kClockLongMs:
-      clock_.Advance(in.Word() * kTicksPerMs);
-      break;
-    case kClockHours:
-      clock_.Advance(in.Byte() * kTicksPerHour);
-      break;
-    case kClockTicks:
-      clock_.Advance(static_cast<std::int32_t>(in.Dword()));
-      break;
-    default:
-      clock_.AdvanceSeconds(in.Value());
-      break;
+  switch (in.Below(6)) {
+    case 1:
+      return clock_.Advance(in.Byte() * kTicksPerMs);
+    case 2:
+      return clock_.Advance(in.Word() * kTicksPerMs);
+    case 3:
+      return clock_.Advance(in.Byte() * kTicksPerHour);
+    case 4:
+      return clock_.Advance(static_cast<std::int32_t>(in.Dword()));
+    case 5:
+      return clock_.AdvanceSeconds(in.Value());
   }
 }
 
-void HostileHost::PublicCall(Tev_AdvancedParticleEmitter& e, ByteReader& in) {
-  switch (in.Below(kPublicCallCount)) {
-    case kCallGetIfParticleActive:
-      e.GetIfParticleActive(in.Index());
-      break;
-    case kCallGetParticlePosition:
-      e.GetParticlePosition(in.Index());
-      break;
-    case kCallBirthParticle:
-      e.BirthParticle(in.Index());
-      break;
-    case kCallEnableActiveTimer:
-      e.EnableActiveTimer(in.Value());
-      break;
-    case kCallRandInt: {
-      const int low = in.Index();
-      e.RandInt(low, in.Index());
-      break;
-    }
-    case kCallInitialize:
-      e.Initialize();
-      break;
-    case kCallGetInactiveParticle:
-      e.GetInactiveParticle();
-      break;
-    case kCallGetOldestParticle:
-      e.GetOldestParticle();
-      break;
-    case kCallSmokeCollisionResponse: {
-      const float probe = in.Value(), approach = in.Value(), radius = in.Value();
-      const float contact = in.Value();
-      D3DXVECTOR3 position = ReadVector(in);
-      const float speed = in.Value();
-      D3DXVECTOR3 direction = ReadVector(in);
-      D3DXVECTOR3 out_position, out_velocity, out_normal;
-      e.SmokeCollisionResponse(probe, approach, radius, contact, &position, speed, &direction,
-                               &out_position, &out_velocity, &out_normal);
-      break;
-    }
-    case kCallInterpolateParticles:
-      e.InterpolateParticles(in.Value());
-      break;
-    case kCallUpdateLocalVertexBuffer:
-      e.UpdateLocalVertexBuffer();
-      break;
-    case kCallInitializeBaseClassBuffers:
-      e.InitializeBaseClassBuffers();
-      break;
-    case kCallInitializeLocalVertexBuffer:
-      e.InitializeLocalVertexBuffer();
-      break;
-    case kCallWriteLocalVertexBufferToBaseClass:
-      e.WriteLocalVertexBufferToBaseClass();
-      break;
-    case kCallInitializePointSpriteVertexBuffer:
-      e.InitializePointSpriteVertexBuffer();
-      break;
-    case kCallUpdatePointSpriteVertexBuffer:
-      e.UpdatePointSpriteVertexBuffer();
-      break;
-    case kCallStreamPointSprites:
-      e.StreamPointSprites();
-      break;
-    case kCallRenderPointSprites:
-      e.RenderPointSprites();
-      break;
-    case kCallRenderSprites:
-      e.RenderSprites();
-      break;
-    case kCallStreamTextureMatrices:
-      e.StreamTextureMatrices();
-      break;
-    case kCallGetIfObjectIsVisible:
-      e.GetIfObjectIsVisible();
-      break;
-    case kCallDoCustomPreRenderStates:
-      e.DoCustomPreRenderStates();
-      break;
-    case kCallSetTextureTransform: {
-      const int set = in.Index();
-      e.SetTextureTransform(set, in.Index());
-      break;
-    }
-    case kCallGetChannelType:
-      e.GetChannelType();
-      break;
-    default: {
-      Qen_List list;
-      e.DoDependencyInit(&list);
-      break;
-    }
-  }
-}
-
-MemoryDevice* HostileHost::HeldDevice() const {
-  return device_channel_->GetDevice() == other_device_ ? other_device_ : device_;
-}
-
+// A failure of the held device's next call of a kind, or another device (or none) for the host.
 void HostileHost::DeviceStep(ByteReader& in) {
-  switch (in.Below(kDeviceStepCount)) {
-    case kDeviceFailCreateVertexBuffer:
-      HeldDevice()->FailNextCreateVertexBuffer();
-      break;
-    case kDeviceFailCreateIndexBuffer:
-      HeldDevice()->FailNextCreateIndexBuffer();
-      break;
-    case kDeviceFailCreateTexture:
-      HeldDevice()->FailNextCreateTexture();
-      break;
-    case kDeviceFailBufferLock:
-      HeldDevice()->FailNextBufferLock();
-      break;
-    case kDeviceFailTextureLock:
-      HeldDevice()->FailNextTextureLock();
-      break;
-    case kDeviceNone:
-      device_channel_->SetDevice(nullptr);
-      break;
-    case kDeviceOther:
-      device_channel_->SetDevice(other_device_);
-      break;
-    default:
-      device_channel_->SetDevice(device_);
-      break;
+  constexpr void (MemoryDevice::*kFailures[])() = {
+      &MemoryDevice::FailNextCreateVertexBuffer, &MemoryDevice::FailNextCreateIndexBuffer,
+      &MemoryDevice::FailNextCreateTexture, &MemoryDevice::FailNextBufferLock,
+      &MemoryDevice::FailNextTextureLock};
+  MemoryDevice* const devices[] = {nullptr, other_device_, device_};
+  const std::size_t step = in.Below(std::size(kFailures) + std::size(devices));
+  if (step < std::size(kFailures)) {
+    MemoryDevice* held = device_channel_->GetDevice() == other_device_ ? other_device_ : device_;
+    (held->*kFailures[step])();
+  } else {
+    device_channel_->SetDevice(devices[step - std::size(kFailures)]);
   }
 }
 
@@ -365,25 +302,25 @@ void HostileHost::Step(ByteReader& in) {
   const auto op = static_cast<HostOp>(in.Below(kHostOpCount));
   switch (op) {
     case kOpSetLink: {
-      Tev_AdvancedParticleEmitter* emitter = EmitterAt(in.Byte());
+      Emitter* emitter = EmitterAt(in.Byte());
       const int link = in.Below(kEmitterLinkCount);
       if (emitter != nullptr) SetLink(*emitter, link, MakeChannelForLink(link, in, pool_));
       break;
     }
     case kOpSetValue: {
-      Tev_AdvancedParticleEmitter* emitter = EmitterAt(0);
+      Emitter* emitter = EmitterAt(0);
       const int link = in.Below(kEmitterLinkCount);
       if (emitter != nullptr) SetValue(*emitter, link, in);
       break;
     }
     case kOpUnlink: {
-      Tev_AdvancedParticleEmitter* emitter = EmitterAt(in.Byte());
+      Emitter* emitter = EmitterAt(in.Byte());
       const int link = in.Below(kEmitterLinkCount);
       if (emitter != nullptr) emitter->ClearChild(link);
       break;
     }
     case kOpLinkExisting: {
-      Tev_AdvancedParticleEmitter* emitter = EmitterAt(in.Byte());
+      Emitter* emitter = EmitterAt(in.Byte());
       const int link = in.Below(kEmitterLinkCount);
       Qen_Channel* channel = AnyChannelAt(in.Byte());
       if (emitter != nullptr) SetLink(*emitter, link, channel);
@@ -399,25 +336,25 @@ void HostileHost::Step(ByteReader& in) {
       AdvanceClock(in);
       break;
     case kOpCallChannel: {
-      Tev_AdvancedParticleEmitter* emitter = EmitterAt(in.Byte());
+      Emitter* emitter = EmitterAt(in.Byte());
       if (in.Flag()) context_->AdvanceFrame();
       if (emitter != nullptr) Call(*emitter);
       break;
     }
     case kOpPublicCall: {
-      Tev_AdvancedParticleEmitter* emitter = EmitterAt(in.Byte());
-      if (emitter != nullptr) PublicCall(*emitter, in);
+      Emitter* emitter = EmitterAt(in.Byte());
+      if (emitter != nullptr) kPublicCalls[in.Below(std::size(kPublicCalls))](*emitter, in);
       break;
     }
     case kOpCopyEmitter: {
-      Tev_AdvancedParticleEmitter* source = EmitterAt(in.Byte());
+      Emitter* source = EmitterAt(in.Byte());
       if (source != nullptr && emitters_.size() < kMaximumEmitters)
-        emitters_.push_back(std::make_unique<Tev_AdvancedParticleEmitter>(*source));
+        emitters_.push_back(std::make_unique<Emitter>(*source));
       break;
     }
     case kOpAssignEmitter: {
-      Tev_AdvancedParticleEmitter* target = EmitterAt(in.Byte());
-      Tev_AdvancedParticleEmitter* source = EmitterAt(in.Byte());
+      Emitter* target = EmitterAt(in.Byte());
+      Emitter* source = EmitterAt(in.Byte());
       if (target != nullptr) *target = *source;
       break;
     }
@@ -427,8 +364,7 @@ void HostileHost::Step(ByteReader& in) {
                         static_cast<std::ptrdiff_t>(in.Byte() % emitters_.size()));
       break;
     case kOpCreateEmitter:
-      if (emitters_.size() < kMaximumEmitters)
-        emitters_.push_back(std::make_unique<Tev_AdvancedParticleEmitter>());
+      if (emitters_.size() < kMaximumEmitters) emitters_.push_back(std::make_unique<Emitter>());
       break;
     case kOpDevice:
       DeviceStep(in);

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/drawing/buffer_sizes.h"
+#include "emitter/link_table.h"
 #include "emitter/simulation/blend_factor.h"
 #include "host/host_context.h"
+#include "host/link_channels.h"
 
 namespace apefuzz {
 
@@ -109,6 +112,23 @@ std::string CheckEmitter(const Tev_AdvancedParticleEmitter& e) {
   if (e.Initialized && !e.HardwareParticles && e.LocalVertices == nullptr)
     return "an initialized quad emitter has no LocalVertices";
   return "";
+}
+
+std::string Guarded(const char* where, const std::function<std::string()>& part) {
+  try {
+    return part();
+  } catch (const std::exception& e) {
+    return std::string("an exception escaped ") + where + ": " + e.what();
+  } catch (...) {
+    return std::string("an exception of unknown type escaped ") + where;
+  }
+}
+
+void FoldParticleCount(Tev_AdvancedParticleEmitter& emitter, float limit) {
+  auto* count = dynamic_cast<Qen_ValueChannel*>(emitter.GetChild(kLinkParticleCount));
+  if (count == nullptr) return;
+  const float value = count->GetValue();
+  if (value > limit) count->SetValue(std::isfinite(value) ? std::fmod(value, limit) : limit);
 }
 
 MessageWatch::MessageWatch(Qen_HostContext& context) : context_(context) {

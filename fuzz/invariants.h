@@ -2,8 +2,8 @@
 // and the soak run make after every operation.
 #pragma once
 
+#include <functional>
 #include <string>
-#include <vector>
 
 class Qen_HostContext;
 class Tev_AdvancedParticleEmitter;
@@ -21,6 +21,13 @@ std::string CheckEmitter(const Tev_AdvancedParticleEmitter& emitter);
 // point, size and spin are finite and moderate has finite vertex positions.
 std::string CheckDrawnState(const Tev_AdvancedParticleEmitter& emitter, bool simulated,
                             bool rebuilt);
+
+// Runs `part` and answers its fault, or the exception that escaped it, named with `where`.
+std::string Guarded(const char* where, const std::function<std::string()>& part);
+
+// Folds a linked "ParticleCount" above `limit` below it (an infinite one to `limit`), so that one
+// input stays fast; the cap at the largest pool has tests of its own.
+void FoldParticleCount(Tev_AdvancedParticleEmitter& emitter, float limit);
 
 // Catches every message of a host context (debug and overload) while it lives, and remembers the
 // first that does not begin with "APE: ". Leaves silent sinks behind when it goes.

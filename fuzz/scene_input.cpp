@@ -1,16 +1,12 @@
 #include "fuzz/scene_input.h"
 
-#include <cmath>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 
 #include "emitter/advanced_particle_emitter.h"
-#include "emitter/link_table.h"
 #include "fuzz/invariants.h"
 #include "host/device_channel.h"
 #include "host/host_context.h"
-#include "host/link_channels.h"
 #include "host/plugin_loader.h"
 #include "platform/devices/memory/memory_device.h"
 #include "scene/scene_loader.h"
@@ -39,14 +35,6 @@ std::string CheckRefusal(const std::string& error) {
   return "";
 }
 
-void TamePool(Tev_AdvancedParticleEmitter& emitter) {
-  auto* count = dynamic_cast<Qen_ValueChannel*>(emitter.GetChild(kLinkParticleCount));
-  if (count == nullptr) return;
-  const float value = count->GetValue();
-  if (value > kPoolLimit)
-    count->SetValue(std::isfinite(value) ? std::fmod(value, kPoolLimit) : kPoolLimit);
-}
-
 std::string RunFrames(apescene::Scene& scene, Qen_HostContext& context, TestClock& clock) {
   std::srand(scene.Settings.Seed);
   for (int frame = 0; frame < kFramesRun; ++frame) {
@@ -55,7 +43,7 @@ std::string RunFrames(apescene::Scene& scene, Qen_HostContext& context, TestCloc
     scene.Animate(frame / scene.Settings.Fps);
     for (const auto& channel : scene.Channels) {
       auto* emitter = dynamic_cast<Tev_AdvancedParticleEmitter*>(channel.get());
-      if (emitter != nullptr) TamePool(*emitter);
+      if (emitter != nullptr) FoldParticleCount(*emitter, kPoolLimit);
       channel->CallChannel();
       if (emitter == nullptr) continue;
       std::string fault = CheckEmitter(*emitter);
@@ -69,25 +57,17 @@ std::string LoadAndRun(const apescene::SceneSource& source, Qen_HostContext& con
                        TestClock& clock, SceneOutcome& outcome) {
   std::string error;
   std::unique_ptr<apescene::Scene> scene;
-  try {
+  std::string fault = Guarded("the loader", [&] {
     scene = apescene::LoadScene(source, Loader(), &error);
-  } catch (const std::exception& e) {
-    return std::string("an exception escaped the loader: ") + e.what();
-  } catch (...) {
-    return "an exception of unknown type escaped the loader";
-  }
+    return std::string();
+  });
+  if (!fault.empty()) return fault;
   if (scene == nullptr) {
     outcome.Refusal = error;
     return CheckRefusal(error);
   }
   outcome.Loaded = true;
-  try {
-    return RunFrames(*scene, context, clock);
-  } catch (const std::exception& e) {
-    return std::string("an exception escaped a frame: ") + e.what();
-  } catch (...) {
-    return "an exception of unknown type escaped a frame";
-  }
+  return Guarded("a frame", [&] { return RunFrames(*scene, context, clock); });
 }
 
 }  // namespace

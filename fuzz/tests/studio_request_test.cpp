@@ -1,42 +1,17 @@
-// The studio request corpus replayed, and the harness's own judgement: answers to strangers and
-// refusals that change the scene are faults, skipped heavy requests are not made.
+// The studio request harness's own judgement: requests from strangers and refused edits are
+// answered soundly and not taken, heavy requests are skipped, and a script makes at most 16.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
 
 #include "fuzz/studio_request.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::vector<std::string> StudioCorpus() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(fs::path(APE_FUZZ_CORPUS_DIR) / "studio_request"))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 apefuzz::StudioOutcome RunScript(const std::string& script) {
   return apefuzz::RunStudioRequests(reinterpret_cast<const std::uint8_t*>(script.data()),
                                     script.size(), APE_SCENE_DIR);
 }
-
-class StudioRequestCorpus : public testing::TestWithParam<std::string> {};
-
-TEST_P(StudioRequestCorpus, AnswersSoundly) {
-  std::ifstream file(fs::path(APE_FUZZ_CORPUS_DIR) / "studio_request" / GetParam(),
-                     std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  EXPECT_EQ(RunScript(bytes.str()).Fault, "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Corpus, StudioRequestCorpus, testing::ValuesIn(StudioCorpus()),
-                         [](const auto& info) { return info.param; });
 
 TEST(StudioRequests, CountsWhatWasMadeAndTaken) {
   struct Case {

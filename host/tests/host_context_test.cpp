@@ -18,25 +18,23 @@ void ExpectBytes(const Record& record, std::initializer_list<std::pair<std::size
   EXPECT_EQ(i, sizeof(Record));
 }
 
-TEST(ChannelRecords, ConstructorsGiveTheHostDefaults) {
+// The constructors give the host's defaults; names are truncated, and the filler writes only its
+// fields and clears stale bytes after the name.
+TEST(ChannelRecords, DefaultsNamesAndFillers) {
   ExpectBytes(ChannelType(), {{132, 0}});
   // Name 0, both GUIDs 0x11, reserved 0, position -1, flags, name and trailing GUID 0, then the
   // words 0 and 1 (little-endian).
   ExpectBytes(ChildCreation(),
               {{80, 0}, {112, 0x11}, {132, 0}, {136, 0xFF}, {260, 0}, {261, 1}, {264, 0}});
-}
-
-TEST(ChannelRecords, NamesAreTruncatedAndFillersWriteOnlyTheirFields) {
   ChildCreation link;
   link.SetLinkName(std::string(150, 'L').c_str());
   EXPECT_TRUE(link.LinkName[100] == 'L' && link.LinkName[101] == '\0');
   ChannelType record, expected;
   for (ChannelType* r : {&record, &expected}) std::memset(static_cast<void*>(r), 0xAB, sizeof(*r));
-  const std::string long_name(90, 'n');
-  ape_plugin::FillTypeRecord(&record, long_name.c_str(), kObjectDataGuid, kDeviceChannelGuid, 7);
+  ape_plugin::FillTypeRecord(&record, std::string(90, 'n').c_str(), kObjectDataGuid, GUID{}, 0);
   EXPECT_TRUE(record.TypeName[78] == 'n' && record.TypeName[79] == '\0');
   ape_plugin::FillTypeRecord(&record, "3D ObjectData", kObjectDataGuid, kDeviceChannelGuid, 7);
-  std::memset(expected.TypeName, 0, sizeof(expected.TypeName));  // no stale bytes after the name
+  std::memset(expected.TypeName, 0, sizeof(expected.TypeName));
   std::strcpy(expected.TypeName, "3D ObjectData");
   expected.TypeGuid = kObjectDataGuid;
   expected.BaseTypeGuid = kDeviceChannelGuid;

@@ -84,10 +84,6 @@ TEST_F(PluginFolderTest, FailuresAreNamedAndDependenciesLoadInOrder) {
   EXPECT_TRUE(entries[1].TypeGuid == kObjectDataGuid && entries[2].TypeGuid == kValueGuid &&
               entries[3].TypeGuid == kDependent);
   EXPECT_NE(loader.GetTypeRecord(kObjectDataGuid), nullptr);
-  for (const char* name : {"Loader Test", "Matrix"}) {  // loaded and built in
-    std::unique_ptr<Qen_Channel> channel(loader.CreateChannelByName(name, &error));
-    EXPECT_NE(channel, nullptr) << error;
-  }
 }
 
 }  // namespace

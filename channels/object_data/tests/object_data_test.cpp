@@ -157,6 +157,7 @@ TEST_F(ObjectDataOnDevice, CopiesNeverShareBuffers) {
 using BuiltInShapes = HostContextTest;
 using Mesh = Tev_DX8_ObjectDataChannel;
 
+// Each build replaces what the mesh held; unusable sizes give nothing.
 TEST_F(BuiltInShapes, HaveOutwardNormalsAndClockwiseFrontFaces) {
   struct Case {
     void (*build)(Mesh&);
@@ -168,10 +169,18 @@ TEST_F(BuiltInShapes, HaveOutwardNormalsAndClockwiseFrontFaces) {
       {[](Mesh& m) { m.BuildBox(D3DXVECTOR3(-1.0f, 2.0f, 0.5f)); }, 24, 12, true},
       {[](Mesh& m) { m.BuildUvSphere(1.5f, 16, 8); }, 17 * 9, 2 * 16 * 8 - 2 * 16, true},
       {[](Mesh& m) { m.BuildUvSphere(1.0f, 1, 1); }, 4 * 3, 2 * 3, true},  // clamped to 3 x 2
-      {[](Mesh& m) { m.BuildDisc(1.0f, 12); }, 13, 12, false}};
+      {[](Mesh& m) { m.BuildDisc(1.0f, 12); }, 13, 12, false},
+      {[](Mesh& m) { m.BuildQuad(0.0f, 1.0f); }, 0, 0, false},
+      {[](Mesh& m) {
+         m.BuildBox({1, kNaN, 1});
+       },
+       0, 0, true},
+      {[](Mesh& m) { m.BuildUvSphere(kInf, 8, 8); }, 0, 0, true},
+      {[](Mesh& m) { m.BuildDisc(-0.0f, 8); }, 0, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(&c - cases);
     Mesh mesh;
+    mesh.BuildBox(D3DXVECTOR3(1.0f, 2.0f, 3.0f));
     c.build(mesh);
     ASSERT_EQ(mesh.GetVertexCount(), c.vertices);
     ASSERT_EQ(mesh.GetIndexCount(), c.triangles * 3);
@@ -190,19 +199,6 @@ TEST_F(BuiltInShapes, HaveOutwardNormalsAndClockwiseFrontFaces) {
       EXPECT_GT(D3DXVec3Dot(&face, &out), 1e-6f * D3DXVec3Length(&out)) << "triangle " << t / 3;
     }
   }
-}
-
-TEST_F(BuiltInShapes, UnusableSizesGiveNothing) {
-  Mesh mesh;
-  mesh.BuildBox(D3DXVECTOR3(1.0f, 2.0f, 3.0f));
-  mesh.BuildQuad(0.0f, 1.0f);  // replaces the box with nothing
-  EXPECT_EQ(mesh.GetVertexCount(), 0);
-  mesh.BuildBox({1, kNaN, 1});
-  EXPECT_EQ(mesh.GetVertexCount(), 0);
-  mesh.BuildUvSphere(kInf, 8, 8);
-  EXPECT_EQ(mesh.GetVertexCount(), 0);
-  mesh.BuildDisc(-0.0f, 8);
-  EXPECT_EQ(mesh.GetVertexCount(), 0);
 }
 
 }  // namespace
