@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/devices/gl/gl_device.h"
+#include "platform/devices/memory/memory_device.h"
 
 constexpr D3DCOLOR kBlack = 0xFF000000, kRed = 0xFFFF0000, kGreen = 0xFF00FF00;
 constexpr D3DCOLOR kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;

@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "platform/devices/memory/memory_resources.h"
+#include "platform/devices/com_texture.h"
 #include "platform/devices/memory/tests/memory_device_fixture.h"
 
 namespace {
