@@ -80,6 +80,11 @@ class DeviceTest : public testing::TestWithParam<Backend> {
   std::vector<IUnknown*> owned_;
 };
 
+// The answer of a call that writes *out: E_FAIL unless it failed exactly when *out is null.
+HRESULT Nulled(HRESULT answer, void* const* out) {
+  return FAILED(answer) == (*out == nullptr) ? answer : E_FAIL;
+}
+
 // One call, its answer and the log entry it must add (none when null).
 struct Step {
   HRESULT answer;
@@ -104,7 +109,10 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
   D3DXMatrixTranslation(&move, 5, 0, 0);
   MemoryDevice* other = MemoryDevice::Create();
   IDirect3DTexture9* foreign = nullptr;
+  IDirect3DVertexBuffer9* foreign_vb = nullptr;
   other->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &foreign, nullptr);
+  other->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &foreign_vb, nullptr);
+  DWORD value = 0;
   const auto kAfterTable = static_cast<D3DRENDERSTATETYPE>(kD3DRenderStateCount);
   const auto kList = D3DPT_TRIANGLELIST;
   const Step steps[] = {
@@ -129,10 +137,18 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
        [&] { return vb->Lock(0, 0, &data, D3DLOCK_DISCARD); }},
       {S_OK, "VertexBuffer.Unlock(1)", [&] { return vb->Unlock(); }},
       {kRefused, "IndexBuffer.Unlock(3)", [&] { return ib->Unlock(); }},
-      {kRefused, "IndexBuffer.Lock(3, 12, 0, 0)", [&] { return ib->Lock(12, 0, &data, 0); }},
-      {kRefused, "IndexBuffer.Lock(3, 6, 7, 0)", [&] { return ib->Lock(6, 7, &data, 0); }},
+      {S_OK, "IndexBuffer.Lock(3, 0, 12, 0)",
+       [&] { return Nulled(ib->Lock(0, 12, &data, 0), &data); }},
+      {S_OK, "IndexBuffer.Lock(3, 11, 0, 0)",
+       [&] { return Nulled(ib->Lock(11, 0, &data, 0), &data); }},
+      {S_OK, "IndexBuffer.Unlock(3)", [&] { return ib->Unlock(); }},
+      {S_OK, "IndexBuffer.Unlock(3)", [&] { return ib->Unlock(); }},
+      {kRefused, "IndexBuffer.Lock(3, 12, 0, 0)",
+       [&] { return Nulled(ib->Lock(12, 0, &data, 0), &data); }},
+      {kRefused, "IndexBuffer.Lock(3, 6, 7, 0)",
+       [&] { return Nulled(ib->Lock(6, 7, &data, 0), &data); }},
       {kRefused, "IndexBuffer.Lock(3, 1, 4294967295, 0)",
-       [&] { return ib->Lock(1, ~0u, &data, 0); }},
+       [&] { return Nulled(ib->Lock(1, ~0u, &data, 0), &data); }},
       // Texture locks: one at a time per level, inside it; a null rect is the whole level.
       {S_OK, "Texture.LockRect(2, 0, 0, 0, 4, 4, 16)",
        [&] { return tex->LockRect(0, &locked, nullptr, D3DLOCK_READONLY); }},
@@ -152,6 +168,12 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
        [&] { return d->SetRenderState(D3DRS_POINTSIZE, FloatToStateBits(1.0f)); }},
       {kRefused, "SetRenderState(210, 1)", [&] { return d->SetRenderState(kAfterTable, 1); }},
       {kRefused, "GetRenderState(19)", [&] { return d->GetRenderState(D3DRS_SRCBLEND, nullptr); }},
+      {kRefused, "GetRenderState(210)",
+       [&] {  // the output is left alone
+         value = 77;
+         const HRESULT answer = d->GetRenderState(kAfterTable, &value);
+         return value == 77 ? answer : E_FAIL;
+       }},
       {kRefused, "SetTextureStageState(8, 1, 1)",
        [&] { return d->SetTextureStageState(8, D3DTSS_COLOROP, 1); }},
       {S_OK,
@@ -160,6 +182,8 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
        "0, 0, 1065353216)",
        [&] { return d->SetTransform(D3DTS_WORLD, &move); }},
       {kRefused, "SetTransform(2)", [&] { return d->SetTransform(D3DTS_VIEW, nullptr); }},
+      {kRefused, "SetTransform(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+       [&] { return d->SetTransform(D3DTRANSFORMSTATETYPE(1), &matrix); }},
       {kRefused, "GetTransform(1)",
        [&] { return d->GetTransform(D3DTRANSFORMSTATETYPE(1), &matrix); }},
       {S_OK, "SetViewport(0, 0, 8, 6, 0, 1065353216)", [&] { return d->SetViewport(&viewport); }},
@@ -174,6 +198,8 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
       {kRefused, "SetTexture(8, 2)", [&] { return d->SetTexture(8, tex); }},
       {S_OK, "SetTexture(1, 2)", [&] { return d->SetTexture(1, tex); }},
       {kRefused, "SetTexture(0, 18446744073709551615)", [&] { return d->SetTexture(0, foreign); }},
+      {kRefused, "SetStreamSource(0, 18446744073709551615, 0, 16)",
+       [&] { return d->SetStreamSource(0, foreign_vb, 0, 16); }},
       {kRefused, "DrawPrimitive(1, 0, 1)", [&] { return d->DrawPrimitive(D3DPT_POINTLIST, 0, 1); }},
       {S_OK, "SetStreamSource(0, 1, 0, 20)", [&] { return d->SetStreamSource(0, vb, 0, 20); }},
       {S_OK, "SetFVF(98)", [&] { return d->SetFVF(kPointFvf); }},
@@ -205,7 +231,9 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
   }
   EXPECT_EQ(device_->CallStrings(), log);
   owned_.insert(owned_.end(), {vb, ib, tex});
+  EXPECT_EQ(device_->ObjectId(foreign), 0u);
   foreign->Release();
+  foreign_vb->Release();
   other->Release();
 }
 
