@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/devices/gl/call_recorder.h"
+#include "platform/devices/device_journal.h"
 #include "platform/devices/gl/d3d_to_gl.h"
 #include "platform/devices/gl/fvf_layout.h"
 #include "platform/devices/gl/gl_buffers.h"
@@ -66,10 +66,10 @@ void BindVertexArrays(const FvfLayout& layout, GLuint buffer, UINT offset, UINT 
   }
 }
 
-void BindStage0Texture(GlDevice::State& s) {
-  IDirect3DTexture9* texture = s.journal->textures[0];
+void BindStage0Texture(const GlDevice::State& s, const DeviceTables& t, const DeviceJournal& j) {
+  IDirect3DTexture9* texture = j.textures[0];
   const GLuint name = texture != nullptr ? GlTextureName(texture) : 0;
-  ApplyStage0Combine(DescribeStage0(s.stage_states[0], name != 0), s.render_states[kTextureFactor]);
+  ApplyStage0Combine(DescribeStage0(t.stage_states[0], name != 0), t.render_states[kTextureFactor]);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, name);
   if (name != 0) {
@@ -81,21 +81,21 @@ void BindStage0Texture(GlDevice::State& s) {
 
 // Everything a draw needs in GL: states, transforms, texture, arrays, and the point program for
 // point lists (fixed-function vertex processing otherwise).
-void PrepareDraw(GlDevice::State& s, const FvfLayout& layout, bool points) {
+void PrepareDraw(GlDevice::State& s, const DeviceTables& t, const DeviceJournal& j,
+                 const FvfLayout& layout, bool points) {
   s.context->MakeCurrent();
-  const DWORD* rs = s.render_states;
-  ApplyViewport(s.viewport, s.context->Height());
-  ApplyTransforms(s.transforms[D3DTS_WORLD], s.transforms[D3DTS_VIEW],
-                  s.transforms[D3DTS_PROJECTION]);
+  const DWORD* rs = t.render_states;
+  ApplyViewport(t.viewport, s.context->Height());
+  ApplyTransforms(t.transforms[D3DTS_WORLD], t.transforms[D3DTS_VIEW],
+                  t.transforms[D3DTS_PROJECTION]);
   ApplyRenderStates(rs);
-  BindStage0Texture(s);
-  const DeviceJournal& j = *s.journal;
+  BindStage0Texture(s, t, j);
   BindVertexArrays(layout, ViewOfGlBuffer(j.stream).name, j.stream_offset, j.stream_stride,
-                   s.stage_states[0][D3DTSS_TEXCOORDINDEX] & kTexcoordIndexMask);
+                   t.stage_states[0][D3DTSS_TEXCOORDINDEX] & kTexcoordIndexMask);
   const bool has_diffuse = layout.diffuse >= 0;
   if (points) {
     glDisable(GL_LIGHTING);
-    s.points.Use(DescribePoints(rs, layout.point_size >= 0, has_diffuse, s.viewport.Height,
+    s.points.Use(DescribePoints(rs, layout.point_size >= 0, has_diffuse, t.viewport.Height,
                                 s.context->MaxPointSizePx()));
   } else {
     PointProgram::Stop();
@@ -105,8 +105,8 @@ void PrepareDraw(GlDevice::State& s, const FvfLayout& layout, bool points) {
 }
 
 // The bound stream's layout, or false when the FVF cannot be drawn or does not fit the stride.
-bool StreamLayout(const GlDevice::State& s, FvfLayout* layout) {
-  return DescribeFvf(s.fvf, layout) && s.journal->stream_stride >= layout->size;
+bool StreamLayout(const DeviceTables& t, const DeviceJournal& j, FvfLayout* layout) {
+  return DescribeFvf(t.fvf, layout) && j.stream_stride >= layout->size;
 }
 
 // Bytes a draw reads from the stream: up to the end of vertex `last`.
@@ -154,19 +154,18 @@ bool ScissorFor(const D3DRECT& r, const D3DVIEWPORT9& v, UINT target_height, GLi
 }  // namespace
 
 HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT primitive_count) {
-  State& s = *state_;
-  DeviceJournal& j = *s.journal;
-  LogCall(j, "DrawPrimitive", {type, start_vertex, primitive_count});
+  DeviceJournal& j = Journal();
+  j.Record("DrawPrimitive", {type, start_vertex, primitive_count});
   const PrimitiveDraw draw = PrimitiveFor(type, primitive_count);
   FvfLayout layout;
   if (draw.vertices == 0 || j.stream == nullptr || j.stream_stride == 0 ||
-      !StreamLayout(s, &layout)) {
+      !StreamLayout(Tables(), j, &layout)) {
     return D3DERR_INVALIDCALL;
   }
   const std::int64_t last =
       std::int64_t{start_vertex} + static_cast<std::int64_t>(draw.vertices) - 1;
   if (!VertexInStream(j, layout, last) || last > INT_MAX) return D3DERR_INVALIDCALL;
-  PrepareDraw(s, layout, draw.mode == GL_POINTS);
+  PrepareDraw(*state_, Tables(), j, layout, draw.mode == GL_POINTS);
   glDrawArrays(draw.mode, static_cast<GLint>(start_vertex), static_cast<GLsizei>(draw.vertices));
   return TakeGlErrors();
 }
@@ -174,15 +173,13 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT p
 HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex_index,
                                        UINT min_vertex_index, UINT num_vertices, UINT start_index,
                                        UINT primitive_count) {
-  State& s = *state_;
-  DeviceJournal& j = *s.journal;
-  LogCall(j, "DrawIndexedPrimitive",
-          {type, SignedArg(base_vertex_index), min_vertex_index, num_vertices, start_index,
-           primitive_count});
+  DeviceJournal& j = Journal();
+  j.Record("DrawIndexedPrimitive", {type, SignedArg(base_vertex_index), min_vertex_index,
+                                    num_vertices, start_index, primitive_count});
   const PrimitiveDraw draw = PrimitiveFor(type, primitive_count);
   FvfLayout layout;
   if (draw.vertices == 0 || j.stream == nullptr || j.stream_stride == 0 || j.indices == nullptr ||
-      !StreamLayout(s, &layout)) {
+      !StreamLayout(Tables(), j, &layout)) {
     return D3DERR_INVALIDCALL;
   }
   D3DINDEXBUFFER_DESC desc{};
@@ -202,7 +199,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex_in
       std::int64_t{base_vertex_index} + highest > INT_MAX) {
     return D3DERR_INVALIDCALL;
   }
-  PrepareDraw(s, layout, draw.mode == GL_POINTS);
+  PrepareDraw(*state_, Tables(), j, layout, draw.mode == GL_POINTS);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.name);
   glDrawElementsBaseVertex(draw.mode, static_cast<GLsizei>(draw.vertices),
                            index_bytes == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
@@ -212,8 +209,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex_in
 
 HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                         DWORD stencil) {
-  State& s = *state_;
-  LogClear(*s.journal, count, rects, flags, color, z, stencil);
+  Journal().RecordClear(count, rects, flags, color, z, stencil);
   if (count != 0 && rects == nullptr) return D3DERR_INVALIDCALL;
   if ((flags & D3DCLEAR_ZBUFFER) != 0 && !(z >= 0.0f && z <= 1.0f)) return D3DERR_INVALIDCALL;
   GLbitfield mask = 0;
@@ -221,7 +217,7 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
   if ((flags & D3DCLEAR_ZBUFFER) != 0) mask |= GL_DEPTH_BUFFER_BIT;
   if ((flags & D3DCLEAR_STENCIL) != 0) mask |= GL_STENCIL_BUFFER_BIT;
   if (mask == 0) return S_OK;
-  s.context->MakeCurrent();
+  state_->context->MakeCurrent();
   // Clear writes whatever the write masks say; the next draw sets them from the states again.
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
@@ -231,7 +227,7 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
   glClearDepth(z);
   glClearStencil(static_cast<GLint>(stencil & 0xFFu));
   // Direct3D clears the viewport, or the given rectangles inside it.
-  const D3DVIEWPORT9& v = s.viewport;
+  const D3DVIEWPORT9& v = Tables().viewport;
   const D3DRECT whole{static_cast<std::int32_t>(v.X), static_cast<std::int32_t>(v.Y),
                       static_cast<std::int32_t>(v.X + v.Width),
                       static_cast<std::int32_t>(v.Y + v.Height)};

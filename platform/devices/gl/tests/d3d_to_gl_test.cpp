@@ -4,10 +4,10 @@
 #include <cmath>
 #include <tuple>
 
+#include "platform/d3d9_defaults.h"
 #include "platform/devices/gl/d3d_to_gl.h"
 #include "platform/devices/gl/fvf_layout.h"
 #include "platform/devices/gl/point_program.h"
-#include "platform/devices/memory/memory_device.h"
 
 namespace {
 
@@ -58,17 +58,6 @@ TEST(D3dToGlTest, FvfPartsLieInDirect3DsOrderAndUndrawableFormatsAreRefused) {
   }
 }
 
-// Render states at Direct3D's defaults, from the reference device.
-struct Defaults {
-  DWORD rs[kD3DRenderStateCount] = {};
-  Defaults() {
-    MemoryDevice* reference = MemoryDevice::Create();
-    for (std::uint32_t i = 0; i < kD3DRenderStateCount; ++i)
-      rs[i] = reference->RenderState(static_cast<D3DRENDERSTATETYPE>(i));
-    reference->Release();
-  }
-};
-
 TEST(PointParamsTest, SizeRangeIsOrderedNonNegativeAndWithinTheDriver) {
   // min, max, the driver's largest point; the range expected
   const std::tuple<float, float, float, float, float> cases[] = {
@@ -76,10 +65,12 @@ TEST(PointParamsTest, SizeRangeIsOrderedNonNegativeAndWithinTheDriver) {
       {-5, 64, 255, 0, 64},      {std::nanf(""), 64, 255, 0, 64}, {0, std::nanf(""), 255, 0, 255},
       {0, INFINITY, 255, 0, 255}};
   for (const auto& [min, max, driver_max, expected_min, expected_max] : cases) {
-    Defaults d;
-    d.rs[D3DRS_POINTSIZE_MIN] = FloatToStateBits(min);
-    d.rs[D3DRS_POINTSIZE_MAX] = FloatToStateBits(max);
-    const PointParams p = DescribePoints(d.rs, true, true, 100, driver_max);
+    DWORD rs[kD3DRenderStateCount];
+    for (std::uint32_t i = 0; i < kD3DRenderStateCount; ++i)
+      rs[i] = D3D9DefaultRenderState(static_cast<D3DRENDERSTATETYPE>(i));
+    rs[D3DRS_POINTSIZE_MIN] = FloatToStateBits(min);
+    rs[D3DRS_POINTSIZE_MAX] = FloatToStateBits(max);
+    const PointParams p = DescribePoints(rs, true, true, 100, driver_max);
     EXPECT_EQ(p.min_px, expected_min) << min << " to " << max;
     EXPECT_EQ(p.max_px, expected_max) << min << " to " << max;
   }

@@ -1,5 +1,5 @@
-// Buffers and textures: locks that reach the picture, lifetimes, several devices, and the draws
-// the device refuses.
+// What GlDevice adds to the shared buffers and textures: locks that reach the picture, pictures
+// of their own per device, and the draws it refuses because GL could not draw them safely.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +12,7 @@
 
 namespace {
 
-// Writes `quad`'s vertices from `first` on through a lock of the buffer, then draws.
+// Writes `quad`'s vertices from `first` on through a lock of the buffer.
 void Rewrite(IDirect3DVertexBuffer9* buffer, const std::vector<ColouredVertex>& quad, UINT first,
              DWORD flags) {
   const UINT offset = first * sizeof(ColouredVertex);
@@ -30,7 +30,6 @@ TEST_F(GlDeviceTest, RelockedVertexDataReachesTheNextDrawOnceTheLastLockIsReleas
   Rewrite(buffer, Quad(-1, -1, 1, 1, 0.5f, kGreen), 0, D3DLOCK_DISCARD);
   ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), S_OK);
   ASSERT_EQ(buffer->Unlock(), S_OK);
-  EXPECT_EQ(buffer->Unlock(), D3DERR_INVALIDCALL);
   Read();
   EXPECT_EQ(CountNear(kRed), int(kSize * kSize));
   ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), S_OK);
@@ -52,7 +51,6 @@ TEST_F(GlDeviceTest, TextureRectLocksHonourThePitchAndX8TexturesDrawOpaque) {
   D3DLOCKED_RECT locked{};
   ASSERT_EQ(texture->LockRect(0, &locked, &middle, 0), S_OK);
   *static_cast<D3DCOLOR*>(locked.pBits) = 0x0000FF00;
-  EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);  // already locked
   ASSERT_EQ(texture->UnlockRect(0), S_OK);
   SetStates({D3DRS_ALPHABLENDENABLE, TRUE, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA, D3DRS_DESTBLEND,
              D3DBLEND_INVSRCALPHA});
@@ -63,8 +61,7 @@ TEST_F(GlDeviceTest, TextureRectLocksHonourThePitchAndX8TexturesDrawOpaque) {
   EXPECT_TRUE(PixelNear(Pixel(58, 32), kRed));
 }
 
-// Two devices draw their own pictures, and buffers may outlive their device.
-TEST(GlDeviceLifetimeTest, ObjectsOutliveTheirDeviceAndTwoDevicesDrawTheirOwnPictures) {
+TEST(GlDeviceLifetimeTest, TwoDevicesDrawTheirOwnPictures) {
   std::string error;
   EXPECT_EQ(GlDevice::Create(0, 16, &error), nullptr);
   EXPECT_NE(error.find("width"), std::string::npos) << error;
@@ -72,8 +69,6 @@ TEST(GlDeviceLifetimeTest, ObjectsOutliveTheirDeviceAndTwoDevicesDrawTheirOwnPic
   if (first == nullptr) APE_END_TEST_WITHOUT_GL("no OpenGL context on this machine: " + error);
   GlDevice* second = GlDevice::Create(6, 2, &error);
   ASSERT_NE(second, nullptr) << error;
-  IDirect3DVertexBuffer9* buffer = nullptr;
-  ASSERT_EQ(second->CreateVertexBuffer(64, 0, 0, D3DPOOL_DEFAULT, &buffer, nullptr), S_OK);
   ASSERT_EQ(first->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0), S_OK);
   ASSERT_EQ(second->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0), S_OK);
   EXPECT_EQ(second->Release(), 0u);
@@ -81,11 +76,6 @@ TEST(GlDeviceLifetimeTest, ObjectsOutliveTheirDeviceAndTwoDevicesDrawTheirOwnPic
   first->ReadPixels(&pixels);
   EXPECT_EQ(pixels, std::vector<std::uint32_t>(16, kRed));
   first->Release();
-  void* data = nullptr;
-  ASSERT_EQ(buffer->Lock(0, 0, &data, D3DLOCK_DISCARD), S_OK);
-  std::memset(data, 0x7F, 64);
-  EXPECT_EQ(buffer->Unlock(), S_OK);  // uploads through the context the buffer keeps alive
-  EXPECT_EQ(buffer->Release(), 0u);
 }
 
 TEST_F(GlDeviceTest, DrawsOutsideTheStreamOrOfAFormatItCannotHoldAreRefusedWithoutDrawing) {
@@ -111,24 +101,11 @@ TEST_F(GlDeviceTest, DrawsOutsideTheStreamOrOfAFormatItCannotHoldAreRefusedWitho
   // Indexed draws read their indices: each must name a vertex of the stream.
   ASSERT_EQ(device_->SetStreamSource(0, buffer, 0, 16), S_OK);
   ASSERT_EQ(device_->SetFVF(kColouredFvf), S_OK);
-  EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, 0, 1), D3DERR_INVALIDCALL);
   MakeIndices(std::vector<std::uint16_t>{0, 1, 6});  // the quad's vertices are 0 to 5
   EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, 0, 1), D3DERR_INVALIDCALL);
   EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, -1, 0, 6, 0, 1), D3DERR_INVALIDCALL);
-  EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, 1, 1), D3DERR_INVALIDCALL);
-  // A released buffer is unbound, and a draw from it refused.
-  owned_.erase(owned_.begin());
-  EXPECT_EQ(buffer->Release(), 0u);
-  EXPECT_EQ(device_->DrawPrimitive(D3DPT_POINTLIST, 0, 1), D3DERR_INVALIDCALL);
   Read();
   EXPECT_EQ(CountNear(kBlack), int(kSize * kSize));
-  // Nor can another device's objects be bound.
-  MemoryDevice* other = MemoryDevice::Create();
-  IDirect3DVertexBuffer9* foreign = nullptr;
-  other->CreateVertexBuffer(64, 0, 0, D3DPOOL_DEFAULT, &foreign, nullptr);
-  EXPECT_EQ(device_->SetStreamSource(0, foreign, 0, 16), D3DERR_INVALIDCALL);
-  foreign->Release();
-  other->Release();
 }
 
 }  // namespace

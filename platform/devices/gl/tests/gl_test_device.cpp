@@ -31,13 +31,18 @@ std::vector<TexturedVertex> TexturedQuad(D3DCOLOR colour, float z) {
 
 namespace {
 
-// Copies `size` bytes into a vertex or index buffer through a lock of all of it.
+// Copies `size` bytes into a new vertex or index buffer through a lock of all of it.
 template <typename Buffer>
-void Fill(Buffer* buffer, const void* bytes, UINT size) {
+Buffer* Filled(HRESULT created, Buffer* buffer, const void* bytes, UINT size,
+               std::vector<IUnknown*>* owned) {
+  EXPECT_EQ(created, S_OK);
+  if (buffer == nullptr) return nullptr;
+  owned->push_back(buffer);
   void* data = nullptr;
-  ASSERT_EQ(buffer->Lock(0, size, &data, 0), S_OK);
-  std::memcpy(data, bytes, size);
+  EXPECT_EQ(buffer->Lock(0, size, &data, 0), S_OK);
+  if (data != nullptr) std::memcpy(data, bytes, size);
   EXPECT_EQ(buffer->Unlock(), S_OK);
+  return buffer;
 }
 
 }  // namespace
@@ -73,24 +78,17 @@ void GlDeviceTest::ClearTo(D3DCOLOR colour, float z) {
 IDirect3DVertexBuffer9* GlDeviceTest::Upload(const void* vertices, UINT bytes, UINT stride,
                                              DWORD fvf) {
   IDirect3DVertexBuffer9* buffer = nullptr;
-  EXPECT_EQ(device_->CreateVertexBuffer(bytes, 0, fvf, D3DPOOL_MANAGED, &buffer, nullptr), S_OK);
-  if (buffer == nullptr) return nullptr;
-  owned_.push_back(buffer);
-  Fill(buffer, vertices, bytes);
+  HRESULT created = device_->CreateVertexBuffer(bytes, 0, fvf, D3DPOOL_MANAGED, &buffer, nullptr);
+  buffer = Filled(created, buffer, vertices, bytes, &owned_);
   EXPECT_EQ(device_->SetStreamSource(0, buffer, 0, stride), S_OK);
   EXPECT_EQ(device_->SetFVF(fvf), S_OK);
   return buffer;
 }
 
-IDirect3DIndexBuffer9* GlDeviceTest::MakeIndices(const void* indices, UINT bytes,
-                                                 D3DFORMAT format) {
+void GlDeviceTest::MakeIndices(const void* indices, UINT bytes, D3DFORMAT format) {
   IDirect3DIndexBuffer9* buffer = nullptr;
-  EXPECT_EQ(device_->CreateIndexBuffer(bytes, 0, format, D3DPOOL_MANAGED, &buffer, nullptr), S_OK);
-  if (buffer == nullptr) return nullptr;
-  owned_.push_back(buffer);
-  Fill(buffer, indices, bytes);
-  EXPECT_EQ(device_->SetIndices(buffer), S_OK);
-  return buffer;
+  HRESULT created = device_->CreateIndexBuffer(bytes, 0, format, D3DPOOL_MANAGED, &buffer, nullptr);
+  EXPECT_EQ(device_->SetIndices(Filled(created, buffer, indices, bytes, &owned_)), S_OK);
 }
 
 IDirect3DTexture9* GlDeviceTest::MakeTexture(UINT width, UINT height,

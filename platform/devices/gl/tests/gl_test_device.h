@@ -1,11 +1,10 @@
-// Shared pieces of the GlDevice tests: a fixture that makes a small device (or skips when this
-// machine cannot make a GL context), the vertex records drawn, and pixel checks.
+// Shared pieces of the GlDevice tests: a fixture that makes a small device (see gl_required.h
+// for a machine without OpenGL), the vertex records drawn, and pixel checks.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "platform/devices/gl/gl_device.h"
@@ -41,7 +40,8 @@ std::vector<ColouredVertex> Quad(float x0, float y0, float x1, float y1, float z
 std::vector<TexturedVertex> TexturedQuad(D3DCOLOR colour, float z = 0.5f);
 
 // A kSize x kSize device, lighting off (so vertex colours draw as they are, as the emitter's
-// base sets it), cleared to black with depth 1.
+// base sets it), cleared to black with depth 1. What the helpers create is released at the end,
+// and the device must then hold nothing.
 class GlDeviceTest : public ::testing::Test {
  public:
   static constexpr UINT kSize = 64;  // pixels a side
@@ -57,11 +57,9 @@ class GlDeviceTest : public ::testing::Test {
   }
   void ClearTo(D3DCOLOR colour, float z = 1.0f);
   // A vertex buffer holding these vertices, bound to stream 0 with their stride and FVF.
-  IDirect3DVertexBuffer9* Upload(const void* vertices, UINT bytes, UINT stride, DWORD fvf);
   template <typename Vertex>
   IDirect3DVertexBuffer9* Upload(const std::vector<Vertex>& vertices, DWORD fvf) {
-    return Upload(vertices.data(), static_cast<UINT>(vertices.size() * sizeof(Vertex)),
-                  sizeof(Vertex), fvf);
+    return Upload(vertices.data(), UINT(vertices.size() * sizeof(Vertex)), sizeof(Vertex), fvf);
   }
   // Uploads the vertices and draws all of them.
   template <typename Vertex>
@@ -73,11 +71,10 @@ class GlDeviceTest : public ::testing::Test {
   }
   // An index buffer holding these 16- or 32-bit indices, bound.
   template <typename Index>
-  IDirect3DIndexBuffer9* MakeIndices(const std::vector<Index>& indices) {
-    return MakeIndices(indices.data(), UINT(indices.size() * sizeof(Index)),
-                       sizeof(Index) == 2 ? D3DFMT_INDEX16 : D3DFMT_INDEX32);
+  void MakeIndices(const std::vector<Index>& indices) {
+    MakeIndices(indices.data(), UINT(indices.size() * sizeof(Index)),
+                sizeof(Index) == 2 ? D3DFMT_INDEX16 : D3DFMT_INDEX32);
   }
-  IDirect3DIndexBuffer9* MakeIndices(const void* indices, UINT bytes, D3DFORMAT format);
   // A one-level texture filled row by row from `texels` (top row first), bound to stage 0.
   IDirect3DTexture9* MakeTexture(UINT width, UINT height, const std::vector<D3DCOLOR>& texels,
                                  D3DFORMAT format = D3DFMT_A8R8G8B8);
@@ -90,4 +87,8 @@ class GlDeviceTest : public ::testing::Test {
   GlDevice* device_ = nullptr;
   std::vector<std::uint32_t> pixels_;
   std::vector<IUnknown*> owned_;  // released in TearDown
+
+ private:
+  IDirect3DVertexBuffer9* Upload(const void* vertices, UINT bytes, UINT stride, DWORD fvf);
+  void MakeIndices(const void* indices, UINT bytes, D3DFORMAT format);
 };

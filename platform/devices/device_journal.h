@@ -1,16 +1,16 @@
-// What a MemoryDevice shares with the buffers and textures it created: the call log, the object
-// ids, the live count, the pending injected failures and the bindings that must not outlive
-// their objects. Buffers and textures hold it, never the device, so either may die first.
+// Internal to the devices. What a device shares with the buffers and textures it created: the
+// call log, the object ids, the live count, the pending injected failures and the bindings that
+// must not outlive their objects. Buffers and textures hold it, never the device, so either may
+// die first.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/devices/memory/memory_device.h"
+#include "platform/devices/recording_device.h"
 
 struct DeviceJournal {
   std::vector<DeviceCall> calls;
@@ -36,8 +36,7 @@ struct DeviceJournal {
   // lost instead.
   void Log(std::string name, std::vector<std::uint64_t> args) noexcept;
   void Record(const char* name, std::initializer_list<std::uint64_t> args) noexcept;
-  // The argument conventions for the calls that pass structures, shared by every device that
-  // keeps a journal so that the same calls give the same log:
+  // The argument conventions for the calls that pass structures:
   // the state, then the matrix row by row as float bit patterns (only the state when null);
   void RecordSetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) noexcept;
   // the six fields, floats as bit patterns (no arguments when null);

@@ -1,4 +1,4 @@
-#include "platform/devices/memory/memory_journal.h"
+#include "platform/devices/device_journal.h"
 
 #include <utility>
 
