@@ -103,17 +103,47 @@ class StudioEngine {
   bool Exporting() const { return export_run_ != nullptr; }
 
  private:
-  Outcome CheckLoads(const apescene::Json& root, std::unique_ptr<SceneRun>* checked);
-  // Shows the document (just changed from `before`) from the current frame: the running effect
-  // takes the change at once when it is one inline link value and it is playing, else the scene
-  // is built afresh and re-simulated to the current frame.
-  Outcome Show(const apescene::Json& before, SceneRun& checked);
+  // --- Edits ---
+  // Shows `next`, the document with a change at `path`, from the current frame, and makes it the
+  // document with `commit` once it loads. While playing, a change of one inline link value reaches
+  // the running effect at once (the edited document is loaded without a device for the value);
+  // otherwise the document is built afresh on the device and re-simulated to the current frame.
+  // Either way the edited document is loaded once, and a refusal leaves everything as it was.
+  Outcome ShowChange(const apescene::Json& next, const apescene::Json& path,
+                     const std::function<void()>& commit);
+
+  // --- Playback ---
   apescene::SceneSource SourceOf(const apescene::Json& root) const;
+  // A run of `source` on the studio's device, or null with the reason in *error; *loads tells
+  // whether the scene itself loads (when the device fails, the scene is loaded without one to
+  // tell).
+  std::unique_ptr<SceneRun> BuildRun(const apescene::SceneSource& source, std::string* error,
+                                     bool* loads);
   // A new run of the document, rendered up to `frame` (at least 1) and published.
   Outcome RunTo(int frame);
+  // Makes `run` the current one, rendered up to `frame` and published; a null run (that failed
+  // with `error`) leaves none.
+  Outcome Adopt(std::unique_ptr<SceneRun> run, const std::string& error, int frame);
+  // Renders the current run on to `frame` (clamped to the timeline), publishing that frame only.
+  void ShowFrame(int frame);
   void RenderAndPublish();
-  void Publish(const apeplayer::FrameResult& result);
+
+  // --- Scene files ---
+  // Readies `source` to be opened: its document in *root and its run in *run (null when only the
+  // device failed, with the reason in *error). False when the scene does not open, with the
+  // loader's or the studio's reason (after `limits_prefix`) in *error.
+  bool Prepare(const apescene::SceneSource& source, const std::string& limits_prefix,
+               apescene::Json* root, std::unique_ptr<SceneRun>* run, std::string* error);
+  // Makes `root` the document (history starts afresh) and `run`, at its first frame, the shown run.
+  Outcome OpenDocument(apescene::Json root, std::unique_ptr<SceneRun> run,
+                       const std::string& error);
+
+  // --- Export ---
   void TickExport();
+
+  // --- The engine's thread ---
+  // Hands `frame` to the threads waiting in WaitFrame.
+  void Publish(PublishedFrame frame);
 
   StudioOptions options_;
   SceneFolder folder_;
@@ -122,8 +152,6 @@ class StudioEngine {
   TestClock clock_;
   std::unique_ptr<SceneDocument> document_;
   std::unique_ptr<SceneRun> run_;
-  MessageLog messages_;
-  MessageLog check_messages_;
   JpegEncoder jpeg_;
   bool playing_ = true;
   int revision_ = 0;  // counts the document's changes, so the page knows to show it afresh

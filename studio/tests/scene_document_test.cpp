@@ -94,14 +94,14 @@ TEST(SceneDocument, PathsThatLeadNowhereAreRefused) {
 TEST(SceneDocument, UndoAndRedoWalkTheHistory) {
   SceneDocument document(Json::object({{"v", 0}}));
   EXPECT_FALSE(document.Undo());
-  for (int i = 1; i <= 3; ++i) document.Commit(Json::object({{"v", i}}));
+  for (int i = 1; i <= 3; ++i) document.Commit(Json::object({{"v", i}}), Json::array({"v"}));
   ASSERT_TRUE(document.Undo());
   ASSERT_TRUE(document.Undo());
   EXPECT_EQ(document.Root()["v"], 1);
   ASSERT_TRUE(document.Redo());
   EXPECT_EQ(document.Root()["v"], 2);
   // A new edit drops what could have been redone.
-  document.Commit(Json::object({{"v", 9}}));
+  document.Commit(Json::object({{"v", 9}}), Json::array({"v"}));
   EXPECT_FALSE(document.Redo());
   EXPECT_EQ(document.UndoDepth(), 3u);
   while (document.Undo()) {
@@ -110,7 +110,7 @@ TEST(SceneDocument, UndoAndRedoWalkTheHistory) {
 
   SceneDocument long_history(Json::object({{"v", 0}}));
   for (std::size_t i = 1; i <= SceneDocument::kHistoryLimit + 5; ++i)
-    long_history.Commit(Json::object({{"v", i}}));
+    long_history.Commit(Json::object({{"v", i}}), Json::array({"v"}));
   EXPECT_EQ(long_history.UndoDepth(), SceneDocument::kHistoryLimit);
 }
 

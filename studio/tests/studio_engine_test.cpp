@@ -153,11 +153,10 @@ TEST(StudioEngine, SavedFileRendersTheFramesTheStudioShowed) {
   // The engine and its clock are gone: one test clock at a time.
   TestClock clock;
   PluginLoader loader;
-  MessageLog messages;
   apescene::SceneSource source;
   std::string error;
   ASSERT_TRUE(apescene::ReadSceneFile((folder.Path() / "saved.json").string(), &source, &error));
-  auto run = SceneRun::Create(source, "gl", loader, clock, &messages, &error);
+  auto run = SceneRun::Create(source, "gl", loader, clock, &error);
   ASSERT_NE(run, nullptr) << error;
   run->Prime();
   apeplayer::FrameResult frame;
