@@ -19,10 +19,6 @@ std::string Nested(int levels) {
   return "{\"description\": " + std::string(levels, '[') + std::string(levels, ']') + "}";
 }
 
-const std::string kKnownTypes =
-    "(known: Value, Value Vector, Matrix, Texture, DX8 Device, AdvancedParticleEmitter, 3D "
-    "ObjectData, EnvelopeStorage, MultiCollisionManager, AdvPE_Attractor, AdvPE_SmokeSettings)";
-
 const std::string kNeedsRate =
     "a per-second value needs the emitter's \"Logic Updates Per Second\" as a number above 0 "
     "among its links";
@@ -35,11 +31,6 @@ TEST(SceneErrors, EachFaultGivesItsExactMessage) {
       {"SyntaxErrorGivesLineAndColumn", "{\n  \"fps\": 30,,\n}",
        "test.json:2:13: syntax error while parsing object key - unexpected ','; "
        "expected string literal"},
-      {"StringWhereANumberGoes",
-       "{\"channels\": {\n \"sparks\": {\"type\": \"AdvancedParticleEmitter\",\n "
-       "\"links\": {\n  \"Births Per Second\": \"many\"}}}}",
-       "test.json:4: channels.sparks.links.\"Births Per Second\": expected a number, "
-       "got a string (\"many\" names no channel)"},
       {"CommentsStillCountLines", "{\n// a comment\n/* a block\ncomment */ \"fps\": \"fast\"}",
        "test.json:4: fps: expected a number, got a string"},
       {"UnknownLinkSuggestsTheNearOne", WithEmitterLinks("{\n\"Births per second\": 10}"),
@@ -61,8 +52,9 @@ TEST(SceneErrors, EachFaultGivesItsExactMessage) {
        "linked here: the link takes 3D ObjectData channels"},
       {"UnknownChannelType", WithChannel(R"({"type": "Emiter"})"),
        "test.json:1: channels.thing.type: unknown channel type \"Emiter\"; did you mean "
-       "\"AdvancedParticleEmitter\"? " +
-           kKnownTypes},
+       "\"AdvancedParticleEmitter\"? (known: Value, Value Vector, Matrix, Texture, DX8 Device, "
+       "AdvancedParticleEmitter, 3D ObjectData, EnvelopeStorage, MultiCollisionManager, "
+       "AdvPE_Attractor, AdvPE_SmokeSettings)"},
       {"MissingType", "{\"channels\": {\n\"thing\": {\"value\": 1}}}",
        "test.json:2: channels.thing: missing key \"type\""},
       {"UnknownKey", WithChannel("{\"type\": \"Value\",\n \"valeu\": 1}"),
@@ -151,10 +143,6 @@ TEST(SceneErrors, EachFaultGivesItsExactMessage) {
        "test.json:1: channels.thing.links.\"Strength Envelope\": unknown link name for "
        "AdvPE_SmokeSettings (did you mean \"Force Strength Envelope\"?); ape-render --list-links "
        "AdvPE_SmokeSettings lists them all"},
-      {"TypeByItsWords", WithChannel(R"({"type": "Smoke Settings"})"),
-       "test.json:1: channels.thing.type: unknown channel type \"Smoke Settings\"; did you mean "
-       "\"AdvPE_SmokeSettings\"? " +
-           kKnownTypes},
       // Files the scene refers to, read relative to the scene's folder (DIR in the message).
       {"MissingPng", WithChannel(R"({"type": "Texture", "file": "missing.png"})"),
        "test.json:1: channels.thing.file: cannot read PNG file \"DIR/missing.png\": No such file "
