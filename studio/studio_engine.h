@@ -121,6 +121,7 @@ class StudioEngine {
   // the running effect at once (the edited document is loaded without a device for the value);
   // otherwise the document is built afresh on the device and re-simulated to the current frame.
   // Either way the edited document is loaded once, and a refusal leaves everything as it was.
+  // `next` and `path` are not read once `commit` has run (it may take them away).
   Outcome ShowChange(const apescene::Json& next, const apescene::Json& path,
                      const std::function<void()>& commit);
 
