@@ -65,6 +65,8 @@ TEST(SceneErrors, EachFaultGivesItsExactMessage) {
        "the same object"},
       {"DurationAndFrames", "{\"duration\": 2, \"frames\": 10}",
        "test.json:1: frames: give either \"duration\" or \"frames\", not both"},
+      {"NoFramesPerSecond", "{\"fps\": 0}",
+       "test.json:1: fps: expected frames per second from above 0 to 1000, got 0"},
       {"FractionalFrames", "{\"frames\": 2.5}",
        "test.json:1: frames: expected a whole number from 1 to 1000000, got 2.5"},
       {"ResolutionTooLarge", "{\"resolution\": [640, 9000]}",
