@@ -61,7 +61,9 @@ TEST_F(StudioApiTest, OnlyRequestsOfThisStudioAreAnswered) {
       if (!c.Query.empty()) request.Query["token"] = c.Query;
       request.Host = c.Host;
       request.Origin = c.Origin;
-      EXPECT_EQ(api_->Handle(request).Status, c.Status) << c.What << " " << method;
+      const HttpResponse response = api_->Handle(request);
+      EXPECT_EQ(response.Status, c.Status) << c.What << " " << method;
+      EXPECT_FALSE(response.FrameStream) << c.What << " " << method;
     }
   }
   HttpRequest stream = Request("GET", "/api/stream");
