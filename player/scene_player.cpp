@@ -1,12 +1,10 @@
 #include "player/scene_player.h"
 
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
 
 #include "channels/object_data/object_data_channel.h"
 #include "emitter/advanced_particle_emitter.h"
-#include "host/host_context.h"
+#include "host/qen_channel.h"
 #include "host/type_guids.h"
 #include "platform/windows_types.h"
 #include "scene/camera.h"
@@ -37,14 +35,11 @@ ScenePlayer::ScenePlayer(apescene::Scene& scene, RenderDevice& device, Qen_HostC
                          TestClock& clock, int width, int height, double fps, unsigned seed)
     : scene_(scene),
       device_(device),
-      context_(context),
-      clock_(clock),
+      stepper_(scene, context, clock, fps),
       width_(width),
       height_(height),
       fps_(fps),
-      seed_(seed),
-      start_ticks_(clock.Now()),
-      ticks_(clock.Now()) {
+      seed_(seed) {
   for (const auto& channel : scene_.Channels)
     if (channel->GetChannelType().TypeGuid == kAdvancedParticleEmitterGuid)
       emitters_.push_back(static_cast<Tev_AdvancedParticleEmitter*>(channel.get()));
@@ -52,11 +47,9 @@ ScenePlayer::ScenePlayer(apescene::Scene& scene, RenderDevice& device, Qen_HostC
 }
 
 void ScenePlayer::Prime() {
-  std::srand(seed_);
   for (Tev_DX8_ObjectDataChannel* mesh : scene_.DrawnMeshes)
     if (mesh->GetVertexBuffer() == nullptr) mesh->CreateVertexBuffer();
-  scene_.Animate(0.0);
-  for (const auto& channel : scene_.Channels) channel->CallChannel();
+  stepper_.Prime(seed_);
   device_.ForgetCalls();
 }
 
@@ -65,44 +58,27 @@ FrameResult ScenePlayer::RenderFrame(int frame, bool read_back) {
   result.Frame = frame;
   result.Seconds = frame / fps_;
 
-  // Whole ticks from the start, so that rounding never accumulates.
-  const std::int64_t target =
-      start_ticks_ + std::llround(frame * static_cast<double>(TestClock::kTicksPerSecond) / fps_);
-  clock_.Advance(target - ticks_);
-  ticks_ = target;
-  context_.AdvanceFrame();
-  scene_.Animate(result.Seconds);
-  for (std::size_t i = 0; i < emitters_.size(); ++i) census_[i].Before(*emitters_[i]);
-
   IDirect3DDevice9* device = device_.Device();
-  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, scene_.Settings.Background, 1.0f,
-                0);
-  device->BeginScene();
-  const D3DVIEWPORT9 viewport{0,    0,   static_cast<DWORD>(width_), static_cast<DWORD>(height_),
-                              0.0f, 1.0f};
-  device->SetViewport(&viewport);
-  // The scene has no lights: everything shows its vertex colours. (Direct3D lights by default,
-  // which without lights draws black, and the emitter's blended passes leave lighting alone.)
-  device->SetRenderState(D3DRS_LIGHTING, FALSE);
-  const D3DXMATRIX view = apescene::CameraView(scene_.View, result.Seconds);
-  const D3DXMATRIX projection = apescene::CameraProjection(scene_.View, width_, height_);
-  device->SetTransform(D3DTS_VIEW, &view);
-  device->SetTransform(D3DTS_PROJECTION, &projection);
-  DrawMeshes();
-
-  device_.Device()->ResetTimes();
-  const Clock::time_point calls = Clock::now();
+  Clock::time_point calls;
   result.ChannelMsEach.reserve(scene_.Channels.size());
-  for (const auto& channel : scene_.Channels) {
+  apescene::SceneStepper::Hooks hooks;
+  hooks.BeforeChannels = [&] {
+    for (std::size_t i = 0; i < emitters_.size(); ++i) census_[i].Before(*emitters_[i]);
+    StartPicture(result.Seconds);
+    device_.Device()->ResetTimes();
+    calls = Clock::now();
+  };
+  hooks.Call = [&](Qen_Channel& channel) {
     const Clock::time_point start = Clock::now();
     // Blended particles are tested against the depth of what is drawn but do not write it, as
     // hosts draw transparent effects; otherwise each quad's clear corners would hide the
     // particles behind it. The emitter turns depth writing back on after its pass, so this is
     // set again before each channel.
     device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    channel->CallChannel();
+    channel.CallChannel();
     result.ChannelMsEach.push_back(MsSince(start));
-  }
+  };
+  stepper_.Step(frame, result.Seconds, hooks);
   result.ChannelMs = MsSince(calls);
   result.DrawMs = device_.Device()->DrawMs();
 
@@ -122,6 +98,24 @@ FrameResult ScenePlayer::RenderFrame(int frame, bool read_back) {
     result.Particles.LogicSteps += counts.LogicSteps;
   }
   return result;
+}
+
+void ScenePlayer::StartPicture(double seconds) {
+  IDirect3DDevice9* device = device_.Device();
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, scene_.Settings.Background, 1.0f,
+                0);
+  device->BeginScene();
+  const D3DVIEWPORT9 viewport{0,    0,   static_cast<DWORD>(width_), static_cast<DWORD>(height_),
+                              0.0f, 1.0f};
+  device->SetViewport(&viewport);
+  // The scene has no lights: everything shows its vertex colours. (Direct3D lights by default,
+  // which without lights draws black, and the emitter's blended passes leave lighting alone.)
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  const D3DXMATRIX view = apescene::CameraView(scene_.View, seconds);
+  const D3DXMATRIX projection = apescene::CameraProjection(scene_.View, width_, height_);
+  device->SetTransform(D3DTS_VIEW, &view);
+  device->SetTransform(D3DTS_PROJECTION, &projection);
+  DrawMeshes();
 }
 
 void ScenePlayer::DrawMeshes() {

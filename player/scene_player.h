@@ -1,16 +1,16 @@
-// Runs a loaded scene frame by frame on a device, with time driven exactly: each frame advances
-// the test clock by 1/fps (rounded to whole clock ticks without drift) and the host context by
-// one frame, updates the animated values, then clears, sets the camera, draws the visible
-// meshes, calls every channel (emitters simulate and draw inside CallChannel) and reads the
-// picture back. The device is unlit, and channels draw without depth writes (see RenderFrame).
+// Runs a loaded scene frame by frame on a device. Each frame is one step of the scene's stepper
+// (test clock, host frame, animated values, every channel called: emitters simulate and draw
+// inside CallChannel), with the picture cleared, the camera set and the visible meshes drawn
+// before the channels, and read back after them. The device is unlit, and channels draw without
+// depth writes (see RenderFrame).
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include "player/particle_census.h"
 #include "player/render_device.h"
 #include "scene/scene.h"
+#include "scene/scene_stepper.h"
 
 class Qen_HostContext;
 class TestClock;
@@ -43,18 +43,17 @@ class ScenePlayer {
   FrameResult RenderFrame(int frame, bool read_back = true);
 
  private:
+  // Clears the picture, sets the viewport and the camera at `seconds`, and draws the meshes.
+  void StartPicture(double seconds);
   void DrawMeshes();
 
   apescene::Scene& scene_;
   RenderDevice& device_;
-  Qen_HostContext& context_;
-  TestClock& clock_;
+  apescene::SceneStepper stepper_;
   int width_;
   int height_;
   double fps_;
   unsigned seed_;
-  std::int64_t start_ticks_;
-  std::int64_t ticks_;
   std::vector<Tev_AdvancedParticleEmitter*> emitters_;
   std::vector<ParticleCensus> census_;
 };

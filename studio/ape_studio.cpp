@@ -73,7 +73,7 @@ int Serve(const Options& options) {
 
   apestudio::StudioEngine engine(studio);
   if (!engine.Open(&error))
-    return Fail(error.rfind("no device", 0) == 0 ? kExitFailure : kExitBadInput, error);
+    return Fail(apestudio::IsDeviceError(error) ? kExitFailure : kExitBadInput, error);
   engine.SetPlaying(!options.paused);
 
   std::vector<std::string> hosts = {options.host};

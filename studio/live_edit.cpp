@@ -13,29 +13,6 @@ namespace {
 
 using apescene::Json;
 
-// The tokens of a JSON pointer ("/channels/sparks/links/Births Per Second/0").
-std::vector<std::string> PointerTokens(const std::string& pointer) {
-  std::vector<std::string> tokens;
-  std::size_t start = 1;
-  while (start <= pointer.size()) {
-    std::size_t end = pointer.find('/', start);
-    if (end == std::string::npos) end = pointer.size();
-    std::string token = pointer.substr(start, end - start);
-    std::string plain;
-    for (std::size_t i = 0; i < token.size(); ++i) {
-      if (token[i] == '~' && i + 1 < token.size()) {
-        plain += token[i + 1] == '1' ? '/' : '~';
-        ++i;
-      } else {
-        plain += token[i];
-      }
-    }
-    tokens.push_back(plain);
-    start = end + 1;
-  }
-  return tokens;
-}
-
 // A value that builds an inline channel with nothing animated: a number, a list (vector, matrix
 // rows, envelope keys), or a transform object. Objects with "keys" (animation, or an envelope
 // written as an object) are left to a fresh build.
@@ -62,44 +39,55 @@ int LinkIndex(Qen_Channel* channel, const std::string& key) {
   return digits ? std::stoi(key) : channel->FindChildLinkByName(key);
 }
 
+bool Copyable(const GUID& type) {
+  return type == kValueGuid || type == kValueVectorGuid || type == kMatrixGuid ||
+         type == kEnvelopeStorageGuid;
+}
+
+// The channel linked at `place` when it is of the link's own type and of a kind whose value can be
+// copied; its type in *type.
+Qen_Channel* CopyableChild(const apescene::Scene& scene, const LinkPlace& place, GUID* type) {
+  Qen_Channel* owner = scene.Find(place.Channel);
+  if (owner == nullptr) return nullptr;
+  const int index = LinkIndex(owner, place.LinkKey);
+  const ChildCreation* link = owner->GetChildCreation(index);
+  if (link == nullptr || link->LinkPosition == -1 || !Copyable(link->Type.TypeGuid)) return nullptr;
+  Qen_Channel* child = owner->GetChild(index);
+  if (child == nullptr || !(child->GetChannelType().TypeGuid == link->Type.TypeGuid))
+    return nullptr;
+  *type = link->Type.TypeGuid;
+  return child;
+}
+
 }  // namespace
 
-bool FindLiveEditableChange(const Json& before, const Json& after, LinkPlace* place) {
-  const Json patch = Json::diff(before, after);
-  if (patch.empty()) return false;
-  bool first = true;
-  for (const Json& operation : patch) {
-    const std::vector<std::string> tokens = PointerTokens(operation.at("path").get<std::string>());
-    if (tokens.size() < 4 || tokens[0] != "channels" || tokens[2] != "links") return false;
-    if (first) {
-      *place = {tokens[1], tokens[3]};
-      first = false;
-    } else if (tokens[1] != place->Channel || tokens[3] != place->LinkKey) {
-      return false;
-    }
-  }
+bool FindLiveEditableChange(const Json& path, const Json& before, const Json& after,
+                            LinkPlace* place) {
+  if (!path.is_array() || path.size() < 4 || path[0] != "channels" || path[2] != "links" ||
+      !path[1].is_string() || !path[3].is_string())
+    return false;
+  *place = {path[1].get<std::string>(), path[3].get<std::string>()};
   const Json* old_value = LinkValue(before, *place);
   const Json* new_value = LinkValue(after, *place);
-  if (old_value == nullptr || new_value == nullptr) return false;
+  if (old_value == nullptr || new_value == nullptr || *old_value == *new_value) return false;
   return InlineValue(*old_value) && InlineValue(*new_value);
 }
 
-bool CopyLinkValue(const apescene::Scene& source, apescene::Scene& live, const LinkPlace& place) {
-  Qen_Channel* from_owner = source.Find(place.Channel);
-  Qen_Channel* to_owner = live.Find(place.Channel);
-  if (from_owner == nullptr || to_owner == nullptr) return false;
-  const int index = LinkIndex(to_owner, place.LinkKey);
-  const ChildCreation* link = to_owner->GetChildCreation(index);
-  if (link == nullptr || link->LinkPosition == -1) return false;
-  Qen_Channel* from = from_owner->GetChild(index);
-  Qen_Channel* to = to_owner->GetChild(index);
-  if (from == nullptr || to == nullptr) return false;
-  const GUID type = link->Type.TypeGuid;
-  if (!(from->GetChannelType().TypeGuid == type) || !(to->GetChannelType().TypeGuid == type))
-    return false;
+bool CanTakeLinkValue(const apescene::Scene& live, const LinkPlace& place) {
+  GUID type;
+  Qen_Channel* to = CopyableChild(live, place, &type);
+  if (to == nullptr) return false;
   // A shared channel would carry the change to other links too.
-  for (const apescene::Scene::NamedChannel& named : live.Named)
-    if (named.Channel == to) return false;
+  return std::none_of(
+      live.Named.begin(), live.Named.end(),
+      [to](const apescene::Scene::NamedChannel& named) { return named.Channel == to; });
+}
+
+bool CopyLinkValue(const apescene::Scene& source, apescene::Scene& live, const LinkPlace& place) {
+  GUID type, source_type;
+  Qen_Channel* from = CopyableChild(source, place, &source_type);
+  Qen_Channel* to = CopyableChild(live, place, &type);
+  if (from == nullptr || !CanTakeLinkValue(live, place) || !(source_type == type)) return false;
   if (type == kValueGuid) {
     static_cast<Qen_ValueChannel*>(to)->SetValue(static_cast<Qen_ValueChannel*>(from)->GetValue());
   } else if (type == kValueVectorGuid) {
@@ -108,11 +96,9 @@ bool CopyLinkValue(const apescene::Scene& source, apescene::Scene& live, const L
   } else if (type == kMatrixGuid) {
     static_cast<Qen_MatrixChannel*>(to)->SetMatrix(
         static_cast<Qen_MatrixChannel*>(from)->GetMatrix());
-  } else if (type == kEnvelopeStorageGuid) {
+  } else {
     static_cast<Tev_EnvelopeStorage*>(to)->SetKeys(
         static_cast<Tev_EnvelopeStorage*>(from)->GetKeys());
-  } else {
-    return false;
   }
   return true;
 }

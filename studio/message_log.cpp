@@ -12,9 +12,4 @@ void MessageLog::Add(const std::string& text) {
   if (entries_.size() < kMaximumDistinct) entries_.push_back({text, 1});
 }
 
-void MessageLog::Clear() {
-  entries_.clear();
-  total_ = 0;
-}
-
 }  // namespace apestudio

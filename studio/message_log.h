@@ -1,4 +1,4 @@
-// The emitter's messages ("APE: ...") of the current run, each distinct text with its count, in
+// The emitter's messages ("APE: ...") of one run, each distinct text with its count, in
 // the order first seen.
 #pragma once
 
@@ -16,7 +16,6 @@ class MessageLog {
   };
 
   void Add(const std::string& text);
-  void Clear();
   const std::vector<Entry>& Entries() const { return entries_; }
   long long Total() const { return total_; }
 

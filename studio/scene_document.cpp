@@ -70,8 +70,8 @@ bool SceneDocument::WithEdit(const Json& path, const Json& value, Json* result,
   return true;
 }
 
-void SceneDocument::Commit(Json next) {
-  undo_.push_back(std::move(root_));
+void SceneDocument::Commit(Json next, Json path) {
+  undo_.push_back({std::move(root_), std::move(path)});
   if (undo_.size() > kHistoryLimit) undo_.erase(undo_.begin());
   redo_.clear();
   root_ = std::move(next);
@@ -79,16 +79,18 @@ void SceneDocument::Commit(Json next) {
 
 bool SceneDocument::Undo() {
   if (undo_.empty()) return false;
-  redo_.push_back(std::move(root_));
-  root_ = std::move(undo_.back());
+  Neighbour& previous = undo_.back();
+  redo_.push_back({std::move(root_), previous.Path});
+  root_ = std::move(previous.Root);
   undo_.pop_back();
   return true;
 }
 
 bool SceneDocument::Redo() {
   if (redo_.empty()) return false;
-  undo_.push_back(std::move(root_));
-  root_ = std::move(redo_.back());
+  Neighbour& next = redo_.back();
+  undo_.push_back({std::move(root_), next.Path});
+  root_ = std::move(next.Root);
   redo_.pop_back();
   return true;
 }

@@ -1,6 +1,7 @@
 // The scene being edited, as its JSON document, with the edits' history for undo and redo. An
 // edit replaces one value at a path; the caller checks the resulting document (by loading it)
-// before committing it, so a refused edit leaves the document as it was.
+// before committing it, so a refused edit leaves the document as it was. The history keeps each
+// edit's path, so that an undo or redo says where it changes the document as an edit does.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +26,18 @@ class SceneDocument {
   // or leads nowhere.
   bool WithEdit(const Json& path, const Json& value, Json* result, std::string* error) const;
 
-  // Makes `next` the document; the previous one can be brought back by Undo.
-  void Commit(Json next);
+  // A document of the history, and the path of the edit between it and the present document.
+  struct Neighbour {
+    Json Root;
+    Json Path;
+  };
+
+  // Makes `next`, the document with an edit at `path`, the present one; Undo brings back the
+  // previous one.
+  void Commit(Json next, Json path);
+  // What Undo and Redo would make the document; null when there is nothing to undo or redo.
+  const Neighbour* UndoTarget() const { return undo_.empty() ? nullptr : &undo_.back(); }
+  const Neighbour* RedoTarget() const { return redo_.empty() ? nullptr : &redo_.back(); }
   bool Undo();
   bool Redo();
   std::size_t UndoDepth() const { return undo_.size(); }
@@ -37,8 +48,8 @@ class SceneDocument {
 
  private:
   Json root_;
-  std::vector<Json> undo_;
-  std::vector<Json> redo_;
+  std::vector<Neighbour> undo_;
+  std::vector<Neighbour> redo_;
 };
 
 }  // namespace apestudio

@@ -1,23 +1,26 @@
 #include "studio/scene_run.h"
 
 namespace apestudio {
+namespace {
+
+constexpr char kNoDevice[] = "no device: ";
+
+}  // namespace
 
 std::unique_ptr<SceneRun> SceneRun::Create(const apescene::SceneSource& source,
                                            const std::string& device_kind, PluginLoader& loader,
-                                           TestClock& clock, MessageLog* messages,
-                                           std::string* error) {
+                                           TestClock& clock, std::string* error) {
   apescene::RenderSettings settings;
   if (!apescene::ReadSceneSettings(source, &settings, error)) return nullptr;
   std::unique_ptr<SceneRun> run(new SceneRun());
   Qen_HostContext::ScopedCurrent current(&run->context_);
-  messages->Clear();
-  auto collect = [messages](const char* text) { messages->Add(text); };
+  auto collect = [messages = &run->messages_](const char* text) { messages->Add(text); };
   run->context_.DebugMessages.SetSink(collect);
   run->context_.OverloadMessages.SetSink(collect);
   run->device_ =
       apeplayer::RenderDevice::Create(device_kind, settings.Width, settings.Height, error);
   if (run->device_ == nullptr) {
-    *error = "no device: " + *error;
+    *error = kNoDevice + *error;
     return nullptr;
   }
   run->device_channel_ = std::make_unique<Tev_DX8_DeviceChannel>(run->device_->Device());
@@ -50,6 +53,10 @@ apeplayer::FrameResult SceneRun::RenderNext(bool picture) {
 void SceneRun::SetView(const D3DXVECTOR3& eye, const D3DXVECTOR3& target) {
   scene_->View.Eye = {{{0.0, eye}}, false};
   scene_->View.Target = {{{0.0, target}}, false};
+}
+
+bool IsDeviceError(const std::string& error) {
+  return error.rfind(kNoDevice, 0) == 0;
 }
 
 }  // namespace apestudio

@@ -22,12 +22,11 @@ namespace apestudio {
 class SceneRun {
  public:
   // Loads the scene onto a new device of `device_kind` ("gl" or "null"); null with
-  // the loader's or the device's message in *error. Messages go to `messages` (kept by the
-  // caller, cleared here). `clock` is shared by every run: only one runs at a time.
+  // the loader's or the device's message in *error (see IsDeviceError). `clock` is shared by
+  // every run: only one runs at a time.
   static std::unique_ptr<SceneRun> Create(const apescene::SceneSource& source,
                                           const std::string& device_kind, PluginLoader& loader,
-                                          TestClock& clock, MessageLog* messages,
-                                          std::string* error);
+                                          TestClock& clock, std::string* error);
   ~SceneRun();
   SceneRun(const SceneRun&) = delete;
   SceneRun& operator=(const SceneRun&) = delete;
@@ -42,6 +41,8 @@ class SceneRun {
   int Frame() const { return frame_; }
   apescene::Scene& GetScene() { return *scene_; }
   const apescene::RenderSettings& Settings() const { return scene_->Settings; }
+  // The emitter's messages of this run.
+  const MessageLog& Messages() const { return messages_; }
   // Replaces the camera's eye and target for the frames to come (a viewport's own view).
   void SetView(const D3DXVECTOR3& eye, const D3DXVECTOR3& target);
 
@@ -49,11 +50,16 @@ class SceneRun {
   SceneRun() = default;
 
   Qen_HostContext context_;
+  MessageLog messages_;
   std::unique_ptr<apeplayer::RenderDevice> device_;
   std::unique_ptr<Tev_DX8_DeviceChannel> device_channel_;
   std::unique_ptr<apescene::Scene> scene_;
   std::unique_ptr<apeplayer::ScenePlayer> renderer_;
   int frame_ = 0;
 };
+
+// Whether an error of Create is the device's, given before the scene's channels were loaded: the
+// scene may load all the same.
+bool IsDeviceError(const std::string& error);
 
 }  // namespace apestudio

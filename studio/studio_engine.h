@@ -2,7 +2,9 @@
 // the viewport's view, saving and exporting. All of it lives on one thread (the engine's, once
 // Start is called; the caller's before), because the device and the emitter's time and random
 // numbers are per process; other threads reach it through Call and take pictures through
-// WaitFrame.
+// WaitFrame. Its jobs are defined one file each: studio_engine.cpp (make-up and state),
+// engine_thread.cpp, engine_playback.cpp, engine_edits.cpp, engine_files.cpp and
+// engine_export.cpp.
 #pragma once
 
 #include <chrono>
@@ -45,8 +47,8 @@ struct PublishedFrame {
   std::string Stats;  // one line of JSON: frame, counts, channel times
 };
 
-// The outcome of a request that changes something: on refusal, the message and the document
-// path it concerns (for the page to show beside the field).
+// The outcome of a request that changes something: on refusal, the message (one line, for the
+// page to show beside the field).
 struct Outcome {
   bool Ok = true;
   std::string Message;
@@ -63,57 +65,98 @@ class StudioEngine {
   StudioEngine(const StudioEngine&) = delete;
   StudioEngine& operator=(const StudioEngine&) = delete;
 
-  // Parses and runs the first scene and publishes its first frame. False with *error when the
-  // scene or the device fails.
-  bool Open(std::string* error);
+  // --- The engine's thread (engine_thread.cpp) ---
   // From now on the engine runs on its own thread, playing in real time (the current frame is
   // made again there, where the run's device will live).
   void Start();
   void Stop();
-
   // Runs `work` on the engine's thread (at once when it has none) and waits for it.
   void Call(const std::function<void()>& work);
   // The first frame published after `after`, waiting at most `timeout`; false when none came.
   bool WaitFrame(std::uint64_t after, std::chrono::milliseconds timeout, PublishedFrame* frame);
 
-  // --- On the engine's thread (inside Call, or before Start) ---
+  // Everything below runs on the engine's thread (inside Call, or before Start).
+
+  // --- What the page is shown (studio_engine.cpp) ---
   apescene::Json State() const;
   apescene::Json Inspector() const;
   const apescene::Json& Document() const { return document_->Root(); }
+
+  // --- Scene files (engine_files.cpp) ---
+  // Parses and runs the first scene and publishes its first frame. False with *error when the
+  // scene or the device fails.
+  bool Open(std::string* error);
+  // Writes the document to `name` inside the folder (the save name when empty).
+  Outcome Save(const std::string& name);
+  // Opens another scene file of the folder (history starts afresh).
+  Outcome OpenFile(const std::string& name);
+
+  // --- Edits (engine_edits.cpp) ---
   Outcome Edit(const apescene::Json& path, const apescene::Json& value);
   Outcome Undo();
   Outcome Redo();
+
+  // --- Playback (engine_playback.cpp) ---
   void SetPlaying(bool playing) { playing_ = playing; }
+  bool Playing() const { return playing_; }
   Outcome Step();
   Outcome Restart();
   Outcome Seek(int frame);
   Outcome SetView(const D3DXVECTOR3& eye, const D3DXVECTOR3& target);
   Outcome ResetView();
-  // Writes the document to `name` inside the folder (the save name when empty).
-  Outcome Save(const std::string& name);
-  // Opens another scene file of the folder (history starts afresh).
-  Outcome OpenFile(const std::string& name);
-  Outcome StartExport(const std::string& folder);
-  apescene::Json ExportProgress() const;
   // One step of the engine's own work: the next frame when playing and due, or the next frame of
   // an export. The thread calls it; without one, tests do.
   void Tick();
   int Frame() const;
-  bool Playing() const { return playing_; }
+
+  // --- Export (engine_export.cpp) ---
+  Outcome StartExport(const std::string& folder);
+  apescene::Json ExportProgress() const;
   bool Exporting() const { return export_run_ != nullptr; }
 
  private:
-  Outcome CheckLoads(const apescene::Json& root, std::unique_ptr<SceneRun>* checked);
-  // Shows the document (just changed from `before`) from the current frame: the running effect
-  // takes the change at once when it is one inline link value and it is playing, else the scene
-  // is built afresh and re-simulated to the current frame.
-  Outcome Show(const apescene::Json& before, SceneRun& checked);
+  // --- Edits (engine_edits.cpp) ---
+  // Shows `next`, the document with a change at `path`, from the current frame, and makes it the
+  // document with `commit` once it loads. While playing, a change of one inline link value reaches
+  // the running effect at once (the edited document is loaded without a device for the value);
+  // otherwise the document is built afresh on the device and re-simulated to the current frame.
+  // Either way the edited document is loaded once, and a refusal leaves everything as it was.
+  // `next` and `path` are not read once `commit` has run (it may take them away).
+  Outcome ShowChange(const apescene::Json& next, const apescene::Json& path,
+                     const std::function<void()>& commit);
+
+  // --- Playback (engine_playback.cpp) ---
   apescene::SceneSource SourceOf(const apescene::Json& root) const;
+  // A run of `source` on the studio's device, or null with the reason in *error; *loads tells
+  // whether the scene itself loads (when the device fails, the scene is loaded without one to
+  // tell).
+  std::unique_ptr<SceneRun> BuildRun(const apescene::SceneSource& source, std::string* error,
+                                     bool* loads);
   // A new run of the document, rendered up to `frame` (at least 1) and published.
   Outcome RunTo(int frame);
+  // Makes `run` the current one, rendered up to `frame` and published; a null run (that failed
+  // with `error`) leaves none.
+  Outcome Adopt(std::unique_ptr<SceneRun> run, const std::string& error, int frame);
+  // Renders the current run on to `frame` (clamped to the timeline), publishing that frame only.
+  void ShowFrame(int frame);
   void RenderAndPublish();
-  void Publish(const apeplayer::FrameResult& result);
+
+  // --- Scene files (engine_files.cpp) ---
+  // Readies `source` to be opened: its document in *root and its run in *run (null when only the
+  // device failed, with the reason in *error). False when the scene does not open, with the
+  // loader's or the studio's reason (after `limits_prefix`) in *error.
+  bool Prepare(const apescene::SceneSource& source, const std::string& limits_prefix,
+               apescene::Json* root, std::unique_ptr<SceneRun>* run, std::string* error);
+  // Makes `root` the document (history starts afresh) and `run`, at its first frame, the shown run.
+  Outcome OpenDocument(apescene::Json root, std::unique_ptr<SceneRun> run,
+                       const std::string& error);
+
+  // --- Export (engine_export.cpp) ---
   void TickExport();
+
+  // --- The engine's thread (engine_thread.cpp) ---
+  // Hands `frame` to the threads waiting in WaitFrame.
+  void Publish(PublishedFrame frame);
 
   StudioOptions options_;
   SceneFolder folder_;
@@ -122,8 +165,6 @@ class StudioEngine {
   TestClock clock_;
   std::unique_ptr<SceneDocument> document_;
   std::unique_ptr<SceneRun> run_;
-  MessageLog messages_;
-  MessageLog check_messages_;
   JpegEncoder jpeg_;
   bool playing_ = true;
   int revision_ = 0;  // counts the document's changes, so the page knows to show it afresh

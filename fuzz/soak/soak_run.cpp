@@ -1,7 +1,6 @@
 #include "fuzz/soak/soak_run.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "host/plugin_loader.h"
 #include "platform/devices/memory/memory_device.h"
 #include "scene/scene_loader.h"
+#include "scene/scene_stepper.h"
 
 namespace apefuzz {
 
@@ -38,22 +38,14 @@ std::string RunFrames(apescene::Scene& scene, Qen_HostContext& context, TestCloc
   result.Emitters = static_cast<int>(emitters.size());
   const int warm_up = std::min(frames, std::max(kMinimumWarmUpFrames, frames / kWarmUpDivisor));
   const double fps = scene.Settings.Fps;
-  const std::int64_t start = clock.Now();
-  std::srand(scene.Settings.Seed);
-  scene.Animate(0.0);
-  for (const auto& channel : scene.Channels) channel->CallChannel();
+  apescene::SceneStepper stepper(scene, context, clock, fps);
+  stepper.Prime(scene.Settings.Seed);
 
   for (int frame = 1; frame <= frames; ++frame) {
-    // Whole ticks from the start, so that rounding never accumulates.
-    const auto target = start + static_cast<std::int64_t>(
-                                    frame * static_cast<double>(TestClock::kTicksPerSecond) / fps);
-    clock.Advance(target - clock.Now());
-    context.AdvanceFrame();
     // Animations loop over the scene's length, as a host replays an effect.
     const double seconds = frame / fps;
     const double length = scene.Settings.FrameCount() / fps;
-    scene.Animate(seconds - length * static_cast<int>(seconds / length));
-    for (const auto& channel : scene.Channels) channel->CallChannel();
+    stepper.Step(frame, seconds - length * static_cast<int>(seconds / length));
     // The reference device logs every call; a long run keeps none of them.
     device.ClearCalls();
 

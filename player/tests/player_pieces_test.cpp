@@ -7,8 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "emitter/advanced_particle_emitter.h"
-#include "host/host_context.h"
 #include "player/contact_sheet.h"
 #include "player/particle_census.h"
 #include "player/progress.h"
@@ -48,16 +46,7 @@ TEST(ProgressTest, Texts) {
 }
 
 apeplayer::FrameResult Frame(int frame, int live, int births, double channel_ms, double draw_ms) {
-  apeplayer::FrameResult result;
-  result.Frame = frame;
-  result.Seconds = frame / 30.0;
-  result.Particles.Live = live;
-  result.Particles.Births = births;
-  result.Particles.LogicSteps = 2;
-  result.ChannelMs = channel_ms;
-  result.DrawMs = draw_ms;
-  result.ReadbackMs = 1.0;
-  return result;
+  return {frame, frame / 30.0, {live, 0, 0, births, 0, 2}, channel_ms, {}, draw_ms, 1.0, false, {}};
 }
 
 TEST(StatsTableTest, OneRowPerFrameAndTotals) {

@@ -1,25 +1,23 @@
 // Each example scene rendered small on the OpenGL device and compared with its checked-in
 // golden picture (player/tests/golden/<scene>.png): four evenly spaced frames of the first two
-// seconds in a 2 x 2 sheet. `make update-golden` (APE_UPDATE_GOLDEN=1) writes the pictures afresh
-// instead, after a deliberate change of the picture. Skipped where no GL context can be made.
+// seconds in a 2 x 2 sheet. The fountain with one setting changed must not match its picture, so
+// that the comparison is seen to catch real changes. `make update-golden` (APE_UPDATE_GOLDEN=1)
+// writes the pictures afresh instead, after a deliberate change of the picture.
 #include <gtest/gtest.h>
-#include <ostream>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 
-#include "host/device_channel.h"
-#include "host/host_context.h"
-#include "host/plugin_loader.h"
 #include "platform/devices/gl/tests/gl_required.h"
-#include "platform/windows_types.h"
 #include "player/contact_sheet.h"
 #include "player/render_device.h"
 #include "player/scene_player.h"
-#include "player/tests/image_compare.h"
 #include "scene/png_io.h"
-#include "scene/scene_loader.h"
+#include "scene/tests/scene_test_host.h"
 
 namespace scenetest {
 namespace {
@@ -36,9 +34,41 @@ constexpr int kWidth = 160;
 constexpr int kHeight = 90;
 constexpr int kFrames = 60;
 
-std::string SceneFile(const std::string& name) {
-  return std::string(APE_SOURCE_DIR) + "/scenes/" + name + ".json";
+// A tolerant comparison of two pictures: rendering through a software rasteriser is exact from
+// run to run on one machine, but another driver version may move an edge by a pixel or round a
+// blend differently; such noise stays under these thresholds, while a changed effect (particles
+// elsewhere, another colour, another count) changes far more pixels by far more. A pixel differs
+// when one of its red, green or blue values differs by more than kPixelTolerance (of 255);
+// pictures match while at most kMaxDifferingShare of their pixels differ.
+constexpr int kPixelTolerance = 24;
+constexpr double kMaxDifferingShare = 0.005;
+
+// How many pixels differ by more than kPixelTolerance in a colour channel; -1 when the
+// pictures' sizes differ.
+long DifferingPixels(const apescene::Image& expected, const apescene::Image& actual) {
+  if (expected.Width != actual.Width || expected.Height != actual.Height ||
+      expected.Argb.size() != actual.Argb.size() || expected.Argb.empty())
+    return -1;
+  long differing = 0;
+  for (std::size_t i = 0; i < expected.Argb.size(); ++i) {
+    int largest = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      largest = std::max(largest, std::abs(static_cast<int>((expected.Argb[i] >> shift) & 0xFF) -
+                                           static_cast<int>((actual.Argb[i] >> shift) & 0xFF)));
+    differing += largest > kPixelTolerance;
+  }
+  return differing;
 }
+
+// Empty when the pictures match, else how they differ.
+std::string Mismatch(const apescene::Image& expected, const apescene::Image& actual) {
+  const long differing = DifferingPixels(expected, actual);
+  if (differing < 0) return "the pictures differ in size";
+  if (differing <= kMaxDifferingShare * static_cast<double>(expected.Argb.size())) return "";
+  return std::to_string(differing) + " of " + std::to_string(expected.Argb.size()) +
+         " pixels differ by more than " + std::to_string(kPixelTolerance);
+}
+
 std::string GoldenFile(const std::string& name) {
   return std::string(APE_SOURCE_DIR) + "/player/tests/golden/" + name + ".png";
 }
@@ -51,26 +81,18 @@ bool UpdatingGolden() {
 // (*skip when the reason is that this machine has no GL).
 std::optional<apescene::Image> RenderSheet(const apescene::SceneSource& source,
                                            std::string* problem, bool* skip) {
-  *skip = false;
   apescene::RenderSettings settings;
   if (!apescene::ReadSceneSettings(source, &settings, problem)) return std::nullopt;
-  Qen_HostContext context;
-  Qen_HostContext::ScopedCurrent current(&context);
-  context.DebugMessages.SetSink([](const char*) {});
-  context.OverloadMessages.SetSink([](const char*) {});
-  TestClock clock;
   std::unique_ptr<apeplayer::RenderDevice> device =
       apeplayer::RenderDevice::Create("gl", kWidth, kHeight, problem);
-  if (device == nullptr) {
-    *skip = true;
-    return std::nullopt;
-  }
-  Tev_DX8_DeviceChannel device_channel(device->Device());
-  PluginLoader loader;
-  std::unique_ptr<apescene::Scene> scene = apescene::LoadScene(source, loader, problem);
+  *skip = device == nullptr;
+  if (device == nullptr) return std::nullopt;
+  TestHost host;
+  host.DeviceChannel->SetDevice(device->Device());
+  std::unique_ptr<apescene::Scene> scene = apescene::LoadScene(source, host.Loader, problem);
   if (scene == nullptr) return std::nullopt;
-  apeplayer::ScenePlayer renderer(*scene, *device, context, clock, kWidth, kHeight, settings.Fps,
-                                  settings.Seed);
+  apeplayer::ScenePlayer renderer(*scene, *device, host.Context, host.Clock, kWidth, kHeight,
+                                  settings.Fps, settings.Seed);
   renderer.Prime();
   const std::vector<int> shown = apeplayer::ContactSheetFrames(kFrames, 4);
   std::vector<apescene::Image> pictures;
@@ -79,95 +101,85 @@ std::optional<apescene::Image> RenderSheet(const apescene::SceneSource& source,
     if (std::find(shown.begin(), shown.end(), frame) != shown.end())
       pictures.push_back(std::move(result.Picture));
   }
-  scene.reset();
   return apeplayer::BuildContactSheet(pictures, 2, 2, 0xFF000000u);
 }
 
-class VisualRegressionTest : public ::testing::TestWithParam<std::string> {};
+struct SheetCase {
+  const char* Name;
+  const char* Scene;
+  const char* From = nullptr;  // a piece of the scene's text replaced by To; none: unaltered
+  const char* To = nullptr;
+  // Failures name the case, not its bytes.
+  friend void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.Name; }
+};
 
-TEST_P(VisualRegressionTest, MatchesTheGoldenPicture) {
-  const std::string& name = GetParam();
+class VisualRegressionTest : public ::testing::TestWithParam<SheetCase> {};
+
+TEST_P(VisualRegressionTest, MatchesItsGoldenPictureUnlessAltered) {
+  const SheetCase& c = GetParam();
+  const bool altered = c.From != nullptr;
+  if (altered && UpdatingGolden()) GTEST_SKIP() << "updating the golden pictures";
   apescene::SceneSource source;
   std::string problem;
-  ASSERT_TRUE(apescene::ReadSceneFile(SceneFile(name), &source, &problem)) << problem;
+  ASSERT_TRUE(apescene::ReadSceneFile(std::string(APE_SOURCE_DIR) + "/scenes/" + c.Scene + ".json",
+                                      &source, &problem))
+      << problem;
+  if (altered) {
+    const std::size_t at = source.Text.find(c.From);
+    ASSERT_NE(at, std::string::npos) << "the scene no longer has " << c.From;
+    source.Text.replace(at, std::string(c.From).size(), c.To);
+  }
   bool skip = false;
   const std::optional<apescene::Image> sheet = RenderSheet(source, &problem, &skip);
   if (skip) APE_END_TEST_WITHOUT_GL("no OpenGL context: " + problem);
   ASSERT_TRUE(sheet.has_value()) << problem;
 
   if (UpdatingGolden()) {
-    ASSERT_TRUE(apescene::WritePng(GoldenFile(name), *sheet, false, &problem)) << problem;
-    std::printf("wrote %s\n", GoldenFile(name).c_str());
+    ASSERT_TRUE(apescene::WritePng(GoldenFile(c.Scene), *sheet, false, &problem)) << problem;
+    std::printf("wrote %s\n", GoldenFile(c.Scene).c_str());
     return;
   }
   apescene::Image golden;
-  ASSERT_TRUE(apescene::ReadPng(GoldenFile(name), &golden, &problem))
+  ASSERT_TRUE(apescene::ReadPng(GoldenFile(c.Scene), &golden, &problem))
       << problem << " (make update-golden writes it)";
-  const ImageDifference difference = CompareImages(golden, *sheet);
-  if (!difference.Matches()) {
+  const std::string mismatch = Mismatch(golden, *sheet);
+  if (altered) {
+    EXPECT_NE(mismatch, "") << "the altered scene matches the golden picture";
+  } else if (!mismatch.empty()) {
     // Kept beside the test program for a look.
-    const std::string actual = "visual_actual_" + name + ".png";
+    const std::string actual = std::string("visual_actual_") + c.Scene + ".png";
     apescene::WritePng(actual, *sheet, false, &problem);
-    ADD_FAILURE() << name << ": " << difference.Describe() << "; this render is in "
+    ADD_FAILURE() << c.Scene << ": " << mismatch << "; this render is in "
                   << std::filesystem::absolute(actual).string()
                   << " (make update-golden accepts it)";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, VisualRegressionTest,
-                         ::testing::Values("fountain", "point_sprites", "wall_sparks",
-                                           "smoke_ceiling", "attractor_swirl", "torus_emitter"));
-
-// The comparison must catch real changes: the fountain with one setting changed no longer
-// matches its golden picture, while the unchanged fountain matches it (above).
-struct AlterationCase {
-  const char* Name;
-  const char* From;
-  const char* To;
-  // Failures name the case, not its bytes.
-  friend void PrintTo(const AlterationCase& c, std::ostream* os) { *os << c.Name; }
-};
-
-class AlteredSceneTest : public ::testing::TestWithParam<AlterationCase> {};
-
-TEST_P(AlteredSceneTest, FailsTheComparison) {
-  if (UpdatingGolden()) GTEST_SKIP() << "updating the golden pictures";
-  apescene::SceneSource source;
-  std::string problem;
-  ASSERT_TRUE(apescene::ReadSceneFile(SceneFile("fountain"), &source, &problem)) << problem;
-  const std::size_t at = source.Text.find(GetParam().From);
-  ASSERT_NE(at, std::string::npos) << "the fountain no longer has " << GetParam().From;
-  source.Text.replace(at, std::string(GetParam().From).size(), GetParam().To);
-  bool skip = false;
-  const std::optional<apescene::Image> sheet = RenderSheet(source, &problem, &skip);
-  if (skip) APE_END_TEST_WITHOUT_GL("no OpenGL context: " + problem);
-  ASSERT_TRUE(sheet.has_value()) << problem;
-  apescene::Image golden;
-  ASSERT_TRUE(apescene::ReadPng(GoldenFile("fountain"), &golden, &problem)) << problem;
-  const ImageDifference difference = CompareImages(golden, *sheet);
-  EXPECT_FALSE(difference.Matches()) << difference.Describe();
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Fountain, AlteredSceneTest,
-    ::testing::Values(AlterationCase{"FewerBirths", R"("Births Per Second": 450)",
-                                     R"("Births Per Second": 300)"},
-                      AlterationCase{"GreenerSparks",
-                                     R"("Green Color Envelope": [[0, 240], [0.5, 160], [1, 70]])",
-                                     R"("Green Color Envelope": [[0, 240], [0.5, 240], [1, 240]])"},
-                      AlterationCase{"AnotherSeed", R"("seed": 1)", R"("seed": 2)"}),
-    [](const ::testing::TestParamInfo<AlterationCase>& info) { return info.param.Name; });
+    Scenes, VisualRegressionTest,
+    ::testing::Values(
+        SheetCase{"fountain", "fountain"}, SheetCase{"point_sprites", "point_sprites"},
+        SheetCase{"wall_sparks", "wall_sparks"}, SheetCase{"smoke_ceiling", "smoke_ceiling"},
+        SheetCase{"attractor_swirl", "attractor_swirl"},
+        SheetCase{"torus_emitter", "torus_emitter"},
+        SheetCase{"FountainWithFewerBirths", "fountain", R"("Births Per Second": 450)",
+                  R"("Births Per Second": 300)"},
+        SheetCase{"GreenerFountain", "fountain",
+                  R"("Green Color Envelope": [[0, 240], [0.5, 160], [1, 70]])",
+                  R"("Green Color Envelope": [[0, 240], [0.5, 240], [1, 240]])"},
+        SheetCase{"FountainWithAnotherSeed", "fountain", R"("seed": 1)", R"("seed": 2)"}),
+    [](const ::testing::TestParamInfo<SheetCase>& info) { return info.param.Name; });
 
 TEST(ImageCompareTest, ThresholdsSeparateNoiseFromChange) {
   apescene::Image a{100, 100, std::vector<std::uint32_t>(10000, 0xFF202020u)};
   apescene::Image b = a;
   for (int i = 0; i < 50; ++i) b.Argb[static_cast<std::size_t>(i)] = 0xFFFFFFFFu;     // 0.5%
   for (int i = 50; i < 5000; ++i) b.Argb[static_cast<std::size_t>(i)] = 0xFF202038u;  // within 24
-  EXPECT_TRUE(CompareImages(a, b).Matches());
-  EXPECT_EQ(CompareImages(a, b).DifferingPixels, 50);
+  EXPECT_EQ(DifferingPixels(a, b), 50);
+  EXPECT_EQ(Mismatch(a, b), "");
   b.Argb[60] = 0xFF202039u;  // one more, 25 away
-  EXPECT_FALSE(CompareImages(a, b).Matches());
-  EXPECT_FALSE(CompareImages(a, apescene::Image{100, 99, {}}).Matches());
+  EXPECT_EQ(Mismatch(a, b), "51 of 10000 pixels differ by more than 24");
+  EXPECT_EQ(Mismatch(a, apescene::Image{100, 99, {}}), "the pictures differ in size");
 }
 
 }  // namespace

@@ -13,228 +13,146 @@ namespace {
 
 // An emitter that is fine as it is; each case below spoils it in one way.
 const char* const kSoundLinks = R"({
-  "Emitter": {"shape": "disc", "radius": 0.1},
-  "Emitter_Active?": 1,
-  "ParticleCount": 200,
-  "Logic Updates Per Second": 60,
-  "Births Per Second": 50,
-  "Lifespan_Min": 1,
-  "Lifespan_Max": 2,
-  "InitialForce_Strength": 0.05,
-  "GlobalForce": [0, -0.0027, 0],
-  "LookAt": "camera.eye",
-  "Size Envelope": [[0, 0.1], [1, 0.05]],
-  "Use Vertex Alpha Fading?": 1,
-  "Vertex Alpha Envelope": [[0, 255], [1, 0]],
-  "Red Color Envelope": [[0, 255], [1, 255]],
-  "Green Color Envelope": [[0, 200], [1, 100]],
-  "Blue Color Envelope": [[0, 100], [1, 50]]
+  "Emitter": {"shape": "disc", "radius": 0.1}, "Emitter_Active?": 1, "ParticleCount": 200,
+  "Logic Updates Per Second": 60, "Births Per Second": 50, "Lifespan_Min": 1, "Lifespan_Max": 2,
+  "InitialForce_Strength": 0.05, "GlobalForce": [0, -0.0027, 0], "LookAt": "camera.eye",
+  "Size Envelope": [[0, 0.1], [1, 0.05]], "Use Vertex Alpha Fading?": 1,
+  "Vertex Alpha Envelope": [[0, 255], [1, 0]], "Red Color Envelope": [[0, 255], [1, 255]],
+  "Green Color Envelope": [[0, 200], [1, 100]], "Blue Color Envelope": [[0, 100], [1, 50]]
 })";
 
-const char* const kFloor =
-    R"({"colliders": [{"shape": "plane", "point": [0, 0, 0], "normal": [0, 1, 0]}]})";
-
-struct Expected {
-  std::string Path;     // as the warning gives it
-  std::string Excerpt;  // a piece of the message
-};
+// The sound emitter's links with `links` (a JSON object) put in, replaced, or taken out by null,
+// on top of a floor to collide with.
+std::string OnFloor(const std::string& links) {
+  return R"({"MultiCollisionManager": {"colliders": [{"shape": "plane", "point": [0, 0, 0],
+             "normal": [0, 1, 0]}]})" +
+         (links.empty() ? "" : ", " + links) + "}";
+}
 
 struct CheckCase {
   const char* Name;
-  std::vector<std::string> Remove;  // links taken out of the sound emitter
-  std::string Set;                  // links put in or replaced (a JSON object)
-  std::vector<Expected> Warnings;   // exactly these, in this order
-  std::string ExtraChannels = "";
+  std::string Links;     // put in, replaced, or taken out by null
+  std::string Warnings;  // exactly these, in order, each "<path after channels.>: <excerpt>\n"
+  const char* ExtraChannels = "";
 };
 
-void PrintTo(const CheckCase& c, std::ostream* out) {
-  *out << c.Name;
-}
-
-const std::string kFx = "channels.fx";
-std::string AtLink(const std::string& name) {
-  return kFx + ".links." +
-         (name.find_first_of(" ?:") == std::string::npos ? name : "\"" + name + "\"");
-}
-
-std::vector<CheckCase> Cases() {
-  const std::string floor = std::string("\"MultiCollisionManager\": ") + kFloor;
-  return {
-      {"Sound", {}, "{}", {}},
+TEST(SceneCheck, EachMistakeGivesExactlyItsWarnings) {
+  const CheckCase cases[] = {
+      {"Sound", "{}", ""},
       {"AnimatedActivityCanBeYes",
-       {},
-       R"({"Emitter_Active?": {"keys": [[0, 0], [1, 1]], "interpolation": "hold"}})",
-       {}},
+       R"({"Emitter_Active?": {"keys": [[0, 0], [1, 1]], "interpolation": "hold"}})", ""},
       {"NoColourEnvelopes",
-       {"Red Color Envelope", "Green Color Envelope", "Blue Color Envelope"},
-       "{}",
-       {{kFx, "every particle is black"}}},
-      {"ColourEnvelopeInZeroToOne",
-       {},
-       R"({"Red Color Envelope": [[0, 1], [1, 0.5]]})",
-       {{AtLink("Red Color Envelope"), "run 0..255"}}},
-      {"AlphaEnvelopeInZeroToOne",
-       {},
-       R"({"Vertex Alpha Envelope": [[0, 1], [1, 0]]})",
-       {{AtLink("Vertex Alpha Envelope"), "run 0..255"}}},
-      {"NoEmitterMesh", {"Emitter"}, "{}", {{kFx, "no \"Emitter\" link"}}},
-      {"LifespanMinAboveMax",
-       {},
-       R"({"Lifespan_Min": 3, "Lifespan_Max": 1})",
-       {{AtLink("Lifespan_Min"), "3 s is above \"Lifespan_Max\" (1 s)"}}},
-      {"NegativeLifespans",
-       {},
-       R"({"Lifespan_Min": -2, "Lifespan_Max": -1})",
-       {{AtLink("Lifespan_Min"), "0 s or less"}}},
-      {"NegativeMinimumLifespan",
-       {},
-       R"({"Lifespan_Min": -1, "Lifespan_Max": 2})",
-       {{AtLink("Lifespan_Min"), "negative"}}},
-      {"NoLifespans",
-       {"Lifespan_Min", "Lifespan_Max"},
-       "{}",
-       {{kFx, "dies in its first logic step"}}},
-      {"NoLogicSteps",
-       {},
-       R"({"Logic Updates Per Second": 0})",
-       {{AtLink("Logic Updates Per Second"), "frozen"}}},
-      {"SimulationLinkMissing",
-       {"Births Per Second"},
-       "{}",
-       {{kFx, "\"Births Per Second\" not linked"}}},
-      {"AlwaysPaused",
-       {},
-       R"({"Simulation Scaler": 0})",
-       {{AtLink("Simulation Scaler"), "paused for the whole shot"}}},
-      {"ScalerAboveItsRange",
-       {},
-       R"({"Simulation Scaler": 5})",
-       {{AtLink("Simulation Scaler"), "runs at 1"}}},
-      {"NeverActive", {}, R"({"Emitter_Active?": 0})", {{AtLink("Emitter_Active?"), "never"}}},
-      {"NoPool", {"ParticleCount"}, "{}", {{kFx, "the pool is empty"}}},
-      {"PoolFarLargerThanBirthsFill",
-       {},
-       R"({"ParticleCount": 1000000})",
-       {{AtLink("ParticleCount"), "births fill at most about 100 (50 a second for 2 s"}}},
-      {"MoreBirthsAFrameThanAllowed",
-       {},
-       R"({"Births Per Second": 40000, "ParticleCount": 100000})",
-       {{AtLink("Births Per Second"), "1001 births"}}},
-      {"AttachRateWithoutCollisionManager",
-       {},
-       R"({"Attach Rate": 0.5, "Attached Lifespan": 1})",
-       {{AtLink("Attach Rate"), "without a \"MultiCollisionManager\""},
-        {AtLink("Attached Lifespan"), "no particle ever attaches"}}},
-      {"CollisionManagerWithoutRates",
-       {},
-       "{" + floor + "}",
-       {{AtLink("MultiCollisionManager"), "pass through"}}},
-      {"RateAboveOne",
-       {},
-       "{" + floor + R"(, "Bounce Rate": 50})",
-       {{AtLink("Bounce Rate"), "50 acts as 1"}}},
-      {"StuckParticlesNeverEnd",
-       {},
-       "{" + floor + R"(, "Attach Rate": 1})",
-       {{AtLink("Attach Rate"), "never end"}}},
-      {"SlidingWithoutSlidingSizeEnvelope",
-       {},
-       "{" + floor + R"(, "Attach Rate": 1, "Attached_SlideRate": 1})",
-       {{AtLink("Attached_SlideRate"), "about 1.1 world units against 0.1 in flight"}}},
-      {"SlidingWithItsEnvelope",
-       {},
-       "{" + floor +
-           R"(, "Attach Rate": 1, "Attached_SlideRate": 1,
-              "Sliding Size Offset Envelope": [[0, -1], [1, -1]]})",
-       {}},
-      {"SmokeWithoutSettings", {}, R"({"Smoke?": 1})", {{AtLink("Smoke?"), "SmokeSettings"}}},
-      {"SmokeSettingsWithoutSmoke",
-       {},
-       R"({"SmokeSettings": {"links": {"Drag": 0.9}}})",
-       {{AtLink("SmokeSettings"), "not on"}}},
+       R"({"Red Color Envelope": null, "Green Color Envelope": null, "Blue Color Envelope": null})",
+       "fx: every particle is black\n"},
+      {"ColourEnvelopeInZeroToOne", R"({"Red Color Envelope": [[0, 1], [1, 0.5]]})",
+       "fx.links.\"Red Color Envelope\": run 0..255\n"},
+      {"AlphaEnvelopeInZeroToOne", R"({"Vertex Alpha Envelope": [[0, 1], [1, 0]]})",
+       "fx.links.\"Vertex Alpha Envelope\": run 0..255\n"},
+      {"NoEmitterMesh", R"({"Emitter": null})", "fx: no \"Emitter\" link\n"},
+      {"LifespanMinAboveMax", R"({"Lifespan_Min": 3, "Lifespan_Max": 1})",
+       "fx.links.Lifespan_Min: 3 s is above \"Lifespan_Max\" (1 s)\n"},
+      {"NegativeLifespans", R"({"Lifespan_Min": -2, "Lifespan_Max": -1})",
+       "fx.links.Lifespan_Min: 0 s or less\n"},
+      {"NegativeMinimumLifespan", R"({"Lifespan_Min": -1, "Lifespan_Max": 2})",
+       "fx.links.Lifespan_Min: negative\n"},
+      {"NoLifespans", R"({"Lifespan_Min": null, "Lifespan_Max": null})",
+       "fx: dies in its first logic step\n"},
+      {"NoLogicSteps", R"({"Logic Updates Per Second": 0})",
+       "fx.links.\"Logic Updates Per Second\": frozen\n"},
+      {"SimulationLinkMissing", R"({"Births Per Second": null})",
+       "fx: \"Births Per Second\" not linked\n"},
+      {"AlwaysPaused", R"({"Simulation Scaler": 0})",
+       "fx.links.\"Simulation Scaler\": paused for the whole shot\n"},
+      {"ScalerAboveItsRange", R"({"Simulation Scaler": 5})",
+       "fx.links.\"Simulation Scaler\": runs at 1\n"},
+      {"NeverActive", R"({"Emitter_Active?": 0})", "fx.links.\"Emitter_Active?\": never\n"},
+      {"NoPool", R"({"ParticleCount": null})", "fx: the pool is empty\n"},
+      {"PoolFarLargerThanBirthsFill", R"({"ParticleCount": 1000000})",
+       "fx.links.ParticleCount: births fill at most about 100 (50 a second for 2 s\n"},
+      {"MoreBirthsAFrameThanAllowed", R"({"Births Per Second": 40000, "ParticleCount": 100000})",
+       "fx.links.\"Births Per Second\": 1001 births\n"},
+      {"AttachRateWithoutCollisionManager", R"({"Attach Rate": 0.5, "Attached Lifespan": 1})",
+       "fx.links.\"Attach Rate\": without a \"MultiCollisionManager\"\n"
+       "fx.links.\"Attached Lifespan\": no particle ever attaches\n"},
+      {"CollisionManagerWithoutRates", OnFloor(""),
+       "fx.links.MultiCollisionManager: pass through\n"},
+      {"RateAboveOne", OnFloor(R"("Bounce Rate": 50)"), "fx.links.\"Bounce Rate\": 50 acts as 1\n"},
+      {"StuckParticlesNeverEnd", OnFloor(R"("Attach Rate": 1)"),
+       "fx.links.\"Attach Rate\": never end\n"},
+      {"SlidingWithoutSlidingSizeEnvelope", OnFloor(R"("Attach Rate": 1, "Attached_SlideRate": 1)"),
+       "fx.links.Attached_SlideRate: about 1.1 world units against 0.1 in flight\n"},
+      {"SlidingWithItsEnvelope", OnFloor(R"("Attach Rate": 1, "Attached_SlideRate": 1,
+                                            "Sliding Size Offset Envelope": [[0, -1], [1, -1]])"),
+       ""},
+      {"SmokeWithoutSettings", R"({"Smoke?": 1})", "fx.links.\"Smoke?\": SmokeSettings\n"},
+      {"SmokeSettingsWithoutSmoke", R"({"SmokeSettings": {"links": {"Drag": 0.9}}})",
+       "fx.links.SmokeSettings: not on\n"},
       {"SmokeForcesWithoutStrength",
-       {},
        R"({"Smoke?": 1, "SmokeSettings": {"links": {"Repulsion Envelope": [[0, 0.001], [1, 0]]}}})",
-       {{AtLink("SmokeSettings"), "multiplied by 0"}}},
-      {"AlphaEnvelopeWithoutFading",
-       {"Use Vertex Alpha Fading?"},
-       "{}",
-       {{AtLink("Vertex Alpha Envelope"), "does nothing"}}},
-      {"FadingWithoutAlphaEnvelope",
-       {"Vertex Alpha Envelope"},
-       "{}",
-       {{AtLink("Use Vertex Alpha Fading?"), "invisible"}}},
+       "fx.links.SmokeSettings: multiplied by 0\n"},
+      {"AlphaEnvelopeWithoutFading", R"({"Use Vertex Alpha Fading?": null})",
+       "fx.links.\"Vertex Alpha Envelope\": does nothing\n"},
+      {"FadingWithoutAlphaEnvelope", R"({"Vertex Alpha Envelope": null})",
+       "fx.links.\"Use Vertex Alpha Fading?\": invisible\n"},
       {"TextureWithoutFading",
-       {"Use Vertex Alpha Fading?", "Vertex Alpha Envelope"},
-       R"({"Particle Texture": {"image": "dot"}})",
-       {{AtLink("Particle Texture"), "opaque squares"}}},
-      {"NoSizeEnvelope", {"Size Envelope"}, "{}", {{kFx, "1 world unit wide"}}},
-      {"NoLookAt", {"LookAt"}, "{}", {{kFx, "camera.eye"}}},
-      {"GravityPerSecondWrittenPerStep",
-       {},
-       R"({"GlobalForce": [0, -9.8, 0]})",
-       {{AtLink("GlobalForce"), "35280 units/s^2"}}},
-      {"SpeedPerSecondWrittenPerStep",
-       {},
-       R"({"InitialForce_Strength": 5})",
-       {{AtLink("InitialForce_Strength"), "300 units/s"}}},
-      {"SpinWithOneSpeed", {}, R"({"SpinSpeed_Min": 0.1})", {{AtLink("SpinSpeed_Min"), "both"}}},
-      {"EnvelopeKeysInSeconds",
-       {},
-       R"({"Size Envelope": [[0, 0.1], [5, 0.05]]})",
-       {{AtLink("Size Envelope"), "keys reach x = 5"}}},
-      {"EnvelopeKeysOutOfOrder",
-       {},
-       R"({"Size Envelope": [[1, 0.05], [0, 0.1]]})",
-       {{AtLink("Size Envelope") + "[1]", "comes after x = 1"}}},
-      {"EnvelopeKeyRepeated",
-       {},
-       R"({"Size Envelope": [[0, 0.1], [0, 0.1], [1, 0.05]]})",
-       {{AtLink("Size Envelope") + "[1]", "given twice"}}},
-      {"EnvelopeJumpIsFine", {}, R"({"Size Envelope": [[0, 0.1], [0.5, 0.1], [0.5, 0.05]]})", {}},
-      {"ThreeKeysAtOneX",
-       {},
-       R"({"Size Envelope": [[0, 0.1], [0, 0.2], [0, 0.3], [1, 0]]})",
-       {{AtLink("Size Envelope") + "[1]", "never read"}}},
-      {"ChannelLinkedNowhere",
-       {},
-       "{}",
-       {{"channels.glow", "linked nowhere"}},
+       R"({"Use Vertex Alpha Fading?": null, "Vertex Alpha Envelope": null,
+           "Particle Texture": {"image": "dot"}})",
+       "fx.links.\"Particle Texture\": opaque squares\n"},
+      {"NoSizeEnvelope", R"({"Size Envelope": null})", "fx: 1 world unit wide\n"},
+      {"NoLookAt", R"({"LookAt": null})", "fx: camera.eye\n"},
+      {"GravityPerSecondWrittenPerStep", R"({"GlobalForce": [0, -9.8, 0]})",
+       "fx.links.GlobalForce: 35280 units/s^2\n"},
+      {"SpeedPerSecondWrittenPerStep", R"({"InitialForce_Strength": 5})",
+       "fx.links.InitialForce_Strength: 300 units/s\n"},
+      {"SpinWithOneSpeed", R"({"SpinSpeed_Min": 0.1})", "fx.links.SpinSpeed_Min: both\n"},
+      {"EnvelopeKeysInSeconds", R"({"Size Envelope": [[0, 0.1], [5, 0.05]]})",
+       "fx.links.\"Size Envelope\": keys reach x = 5\n"},
+      {"EnvelopeKeysOutOfOrder", R"({"Size Envelope": [[1, 0.05], [0, 0.1]]})",
+       "fx.links.\"Size Envelope\"[1]: comes after x = 1\n"},
+      {"EnvelopeKeyRepeated", R"({"Size Envelope": [[0, 0.1], [0, 0.1], [1, 0.05]]})",
+       "fx.links.\"Size Envelope\"[1]: given twice\n"},
+      {"EnvelopeJumpIsFine", R"({"Size Envelope": [[0, 0.1], [0.5, 0.1], [0.5, 0.05]]})", ""},
+      {"ThreeKeysAtOneX", R"({"Size Envelope": [[0, 0.1], [0, 0.2], [0, 0.3], [1, 0]]})",
+       "fx.links.\"Size Envelope\"[1]: never read\n"},
+      {"ChannelLinkedNowhere", "{}", "glow: linked nowhere\n",
        R"("glow": {"type": "Texture", "image": "dot"})"},
   };
-}
-
-class SceneCheckTest : public ::testing::TestWithParam<CheckCase> {};
-
-TEST_P(SceneCheckTest, GivesExactlyTheExpectedWarnings) {
-  const CheckCase& c = GetParam();
-  apescene::Json links = apescene::Json::parse(kSoundLinks);
-  for (const std::string& name : c.Remove) ASSERT_EQ(links.erase(name), 1u) << name;
-  const apescene::Json set = apescene::Json::parse(c.Set);
-  for (const auto& item : set.items()) links[item.key()] = item.value();
-  TestHost host;
-  std::string error;
-  const auto scene = host.Load(WithEmitterLinks(links.dump(2), c.ExtraChannels), &error);
-  ASSERT_NE(scene, nullptr) << error;
-  std::string all;
-  for (const apescene::SceneWarning& w : scene->Warnings)
-    all += FormatWarning("test.json", w) + "\n";
-  ASSERT_EQ(scene->Warnings.size(), c.Warnings.size()) << all;
-  for (std::size_t i = 0; i < c.Warnings.size(); ++i) {
-    EXPECT_EQ(scene->Warnings[i].Path.Text(), c.Warnings[i].Path) << all;
-    EXPECT_NE(scene->Warnings[i].Message.find(c.Warnings[i].Excerpt), std::string::npos) << all;
-    EXPECT_GT(scene->Warnings[i].Line, 0) << all;
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    apescene::Json links = apescene::Json::parse(kSoundLinks);
+    const apescene::Json edits = apescene::Json::parse(c.Links);
+    for (const auto& item : edits.items()) {
+      if (item.value().is_null()) {
+        ASSERT_EQ(links.erase(item.key()), 1u) << item.key();
+      } else {
+        links[item.key()] = item.value();
+      }
+    }
+    TestHost host;
+    std::string error;
+    const auto scene = host.Load(WithEmitterLinks(links.dump(2), c.ExtraChannels), &error);
+    ASSERT_NE(scene, nullptr) << error;
+    std::string all, expected = c.Warnings;
+    for (const apescene::SceneWarning& w : scene->Warnings) {
+      all += FormatWarning("test.json", w) + "\n";
+      EXPECT_GT(w.Line, 0) << all;
+      // Each warning takes the next expected line: its path, and the excerpt in its message.
+      const std::size_t end = expected.find('\n'), colon = expected.find(": ");
+      ASSERT_LT(colon, end) << "more warnings than expected:\n" << all;
+      EXPECT_EQ(w.Path.Text(), "channels." + expected.substr(0, colon)) << all;
+      EXPECT_NE(w.Message.find(expected.substr(colon + 2, end - colon - 2)), std::string::npos)
+          << all;
+      expected.erase(0, end + 1);
+    }
+    EXPECT_EQ(expected, "") << "warnings missing:\n" << all;
+    // The check gives the same again when called on the loaded scene.
+    EXPECT_EQ(apescene::CheckScene(*scene).size(), scene->Warnings.size());
   }
-  // The check gives the same again when called on the loaded scene.
-  EXPECT_EQ(apescene::CheckScene(*scene).size(), scene->Warnings.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Mistakes, SceneCheckTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<CheckCase>& info) {
-                           return std::string(info.param.Name);
-                         });
-
-TEST(SceneCheck, WarningsAreLocatedLikeErrors) {
+// A warning about the whole scene has neither line nor path (a located one's form is in the
+// ape-render --check test).
+TEST(SceneCheck, SceneWideWarningHasNoPlace) {
   TestHost host;
   std::string error;
   const auto scene = host.Load("{\"channels\": {\n}}", &error);
@@ -243,15 +161,6 @@ TEST(SceneCheck, WarningsAreLocatedLikeErrors) {
   EXPECT_EQ(FormatWarning("test.json", scene->Warnings[0]),
             "test.json: warning: the scene has no \"AdvancedParticleEmitter\" channel: no "
             "particle will be drawn");
-  const auto wrong = host.Load(WithEmitterLinks(R"({"Emitter_Active?": 1,
-  "Births Per Second": 10})"),
-                               &error);
-  ASSERT_NE(wrong, nullptr) << error;
-  ASSERT_EQ(wrong->Warnings.size(), 1u);
-  EXPECT_EQ(FormatWarning("test.json", wrong->Warnings[0]),
-            "test.json:1: channels.fx: warning: \"Logic Updates Per Second\" not linked: without "
-            "\"Emitter_Active?\", \"Births Per Second\" and \"Logic Updates Per Second\" the "
-            "emitter does not simulate (nothing is born, moves or ages)");
 }
 
 TEST(SceneCheck, EveryExampleSceneLoadsWithoutWarnings) {

@@ -1,6 +1,5 @@
 // Every kind of value a scene can give, and what it becomes in the host graph.
 #include <gtest/gtest.h>
-#include <ostream>
 
 #include <cmath>
 #include <fstream>
@@ -19,10 +18,10 @@
 namespace scenetest {
 namespace {
 
-// A channel's kind and value as text, numbers rounded to 1e-4 (so a turn's -4e-8 reads 0).
+// A channel's kind and value as text, numbers rounded to 1e-7 (so a turn's -4e-8 reads 0).
 std::string Describe(Qen_Channel* channel) {
   std::ostringstream text;
-  auto put = [&](float v) { text << ' ' << std::round(v * 1e4) / 1e4 + 0.0; };
+  auto put = [&](float v) { text << ' ' << std::round(v * 1e7) / 1e7 + 0.0; };
   if (channel == nullptr) return "none";
   if (auto* value = dynamic_cast<Qen_ValueChannel*>(channel)) {
     text << "value";
@@ -46,13 +45,11 @@ std::string Describe(Qen_Channel* channel) {
 
 class SceneValueTest : public ::testing::Test {
  protected:
-  // Loads or fails the test.
-  apescene::Scene& Load(const std::string& text, const std::string& base_directory = "") {
+  // Loads or fails the test (scene_ is null then).
+  void Load(const std::string& text, const std::string& base_directory = "") {
     std::string error;
     scene_ = host_.Load(text, &error, base_directory);
     if (scene_ == nullptr) ADD_FAILURE() << error;
-    static apescene::Scene empty;
-    return scene_ ? *scene_ : empty;
   }
   Tev_AdvancedParticleEmitter* Emitter() {
     return static_cast<Tev_AdvancedParticleEmitter*>(scene_->Find("fx"));
@@ -68,56 +65,103 @@ class SceneValueTest : public ::testing::Test {
 
 struct ValueCase {
   const char* Name;
-  std::string Links;  // the emitter's links, or a whole scene when it has no "fx"
-  int Link;
-  std::string Expected;
-  // Failures name the case, not its bytes.
-  friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.Name; }
+  std::string Links;                 // the emitter's links
+  int Link;                          // the one looked at
+  std::string Expected;              // the link at each of the times, joined by "; "
+  std::vector<double> Seconds = {};  // animated to each of these in turn; none: as loaded
 };
 
-class ValueKindTest : public SceneValueTest, public ::testing::WithParamInterface<ValueCase> {};
-
-TEST_P(ValueKindTest, BecomesTheRightChannel) {
-  Load(WithEmitterLinks(GetParam().Links));
-  ASSERT_NE(scene_, nullptr);
-  EXPECT_EQ(Describe(Emitter()->GetChild(GetParam().Link)), GetParam().Expected);
+TEST_F(SceneValueTest, EveryKindOfValueBecomesTheRightChannel) {
+  const ValueCase cases[] = {
+      {"Number", R"({"Births Per Second": 250.5})", kLinkBirthsPerSecond, "value 250.5"},
+      // Link 6 is "Births Per Second": the later of the two entries stands.
+      {"LaterEntryStands", R"({"Births Per Second": 250.5, "6": 1})", kLinkBirthsPerSecond,
+       "value 1"},
+      {"Null", R"({"Maximum Speed": null})", kLinkMaximumSpeed, "none"},
+      {"ThreeVector", R"({"GlobalForce": [0.5, -2, 3]})", kLinkGlobalForce, "vector 0.5 -2 3"},
+      {"MatrixRowByRow",
+       R"({"Emitter Motion": [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 12], [13, 14, 15, 16]]})",
+       kLinkEmitterMotion, "matrix 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16"},
+      {"ScaleThenTranslate",
+       R"({"Emitter Motion": {"scale": [2, 1, 1], "translation": [0, 5, 0]}})", kLinkEmitterMotion,
+       "matrix 2 0 0 0 0 1 0 0 0 0 1 0 0 5 0 1"},
+      {"RotationAboutY", R"({"Emitter Motion": {"rotation": [0, 90, 0]}})", kLinkEmitterMotion,
+       "matrix 0 0 -1 0 0 1 0 0 1 0 0 0 0 0 0 1"},
+      {"YawIsAboutY", R"({"Emitter Motion": {"rotation": {"yaw": 90}}})", kLinkEmitterMotion,
+       "matrix 0 0 -1 0 0 1 0 0 1 0 0 0 0 0 0 1"},
+      {"RotationAboutXTurnsUpToMinusZ", R"({"Emitter Motion": {"rotation": [-90, 0, 0]}})",
+       kLinkEmitterMotion, "matrix 1 0 0 0 0 0 -1 0 0 1 0 0 0 0 0 1"},
+      {"XThenY", R"({"Emitter Motion": {"rotation": [90, 90, 0]}})", kLinkEmitterMotion,
+       "matrix 0 0 -1 0 1 0 0 0 0 -1 0 0 0 0 0 1"},
+      // Keys sorted by x; "step" holds until the next key, and the first key's mode governs its
+      // span.
+      {"EnvelopeList", R"({"Size Envelope": [[1, 10], [0, 0]]})", kLinkSizeEnvelope,
+       "envelope 2.5 5"},
+      {"EnvelopeObject",
+       R"({"Green Color Envelope": {"keys": [[0, 0], [1, 100, "linear"]], "interpolation": "step"}})",
+       kLinkGreenColorEnvelope, "envelope 0 0"},
+      // Per-second values, converted with the emitter's logic rate (per step, or per step squared
+      // for accelerations), at every key when animated.
+      {"PerSecondSquared",
+       R"({"Logic Updates Per Second": 60, "GlobalForce": {"per_second_squared": [0, -9.8, 0]}})",
+       kLinkGlobalForce, "vector 0 -0.0027222 0"},
+      {"PerSecondRateGivenLater",
+       R"({"InitialForce_Strength": {"per_second": 3}, "Logic Updates Per Second": 60})",
+       kLinkInitialForceStrength, "value 0.05"},
+      {"PerSecondRateByIndex", R"({"5": 50, "SpinSpeed_Max": {"per_second": 6}})",
+       kLinkSpinSpeedMax, "value 0.12"},
+      {"PerSecondRateFromANamedChannel",
+       R"({"Logic Updates Per Second": "rate", "Maximum Speed": {"per_second": 10}})",
+       kLinkMaximumSpeed, "value 0.25"},
+      {"PerSecondVector",
+       R"({"Logic Updates Per Second": 60, "InitialForce_Override": {"per_second": [0, 6, 0]}})",
+       kLinkInitialForceOverride, "vector 0 0.1 0"},
+      {"PerSecondAnimated",
+       R"({"Logic Updates Per Second": 100,
+           "InitialForce_Strength": {"per_second": {"keys": [[0, 1], [2, 3]]}}})",
+       kLinkInitialForceStrength,
+       "value 0.02; value 0.03",
+       {1, 2}},
+      // Animated values blend linearly and hold their ends.
+      {"Linear",
+       R"({"Births Per Second": {"keys": [[1, 100], [3, 300], [4, 0]]}})",
+       kLinkBirthsPerSecond,
+       "value 100; value 100; value 250; value 150; value 0; value 0",
+       {0, 1, 2.5, 3.5, 4, 9}},
+      {"Held",
+       R"({"Emitter_Active?": {"keys": [[0, 1], [1, 0], [2, 1]], "interpolation": "hold"}})",
+       kLinkEmitterActive,
+       "value 1; value 0; value 0; value 1",
+       {0.999, 1, 1.9, 2}},
+      {"Vector",
+       R"({"GlobalForce": {"keys": [[0, [0, 0, 0]], [2, [2, -4, 6]]]}})",
+       kLinkGlobalForce,
+       "vector 0.5 -1 1.5",
+       {0.5}},
+      {"NamedChannel", R"({"ParticleCount": "count"})", kLinkParticleCount, "value 15", {0.5}},
+      // Half way: a quarter turn (a blend of the two matrices would squash) and half the
+      // translation.
+      {"Transform",
+       R"({"Emitter Motion": {"keys": [[0, {"rotation": [0, 0, 0], "translation": [0, 0, 0]}],
+                                       [1, {"rotation": [0, 180, 0], "translation": [4, 0, 0]}]]}})",
+       kLinkEmitterMotion,
+       "matrix 0 0 -1 0 0 1 0 0 1 0 0 0 2 0 0 1",
+       {0.5}},
+  };
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(WithEmitterLinks(c.Links,
+                          R"("count": {"type": "Value", "value": {"keys": [[0, 10], [1, 20]]}},
+                                      "rate": {"type": "Value", "value": 40})"));
+    ASSERT_NE(scene_, nullptr);
+    std::string seen = c.Seconds.empty() ? Describe(Emitter()->GetChild(c.Link)) : "";
+    for (double seconds : c.Seconds) {
+      scene_->Animate(seconds);
+      seen += (seen.empty() ? "" : "; ") + Describe(Emitter()->GetChild(c.Link));
+    }
+    EXPECT_EQ(seen, c.Expected);
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, ValueKindTest,
-    ::testing::Values(
-        ValueCase{"Number", R"({"Births Per Second": 250.5})", kLinkBirthsPerSecond, "value 250.5"},
-        // Link 6 is "Births Per Second": the later of the two entries stands.
-        ValueCase{"LaterEntryStands", R"({"Births Per Second": 250.5, "6": 1})",
-                  kLinkBirthsPerSecond, "value 1"},
-        ValueCase{"Null", R"({"Maximum Speed": null})", kLinkMaximumSpeed, "none"},
-        ValueCase{"ThreeVector", R"({"GlobalForce": [0.5, -2, 3]})", kLinkGlobalForce,
-                  "vector 0.5 -2 3"},
-        ValueCase{"MatrixRowByRow",
-                  R"({"Emitter Motion": [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 12],
-                                         [13, 14, 15, 16]]})",
-                  kLinkEmitterMotion, "matrix 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16"},
-        ValueCase{"ScaleThenTranslate",
-                  R"({"Emitter Motion": {"scale": [2, 1, 1], "translation": [0, 5, 0]}})",
-                  kLinkEmitterMotion, "matrix 2 0 0 0 0 1 0 0 0 0 1 0 0 5 0 1"},
-        ValueCase{"RotationAboutY", R"({"Emitter Motion": {"rotation": [0, 90, 0]}})",
-                  kLinkEmitterMotion, "matrix 0 0 -1 0 0 1 0 0 1 0 0 0 0 0 0 1"},
-        ValueCase{"YawIsAboutY", R"({"Emitter Motion": {"rotation": {"yaw": 90}}})",
-                  kLinkEmitterMotion, "matrix 0 0 -1 0 0 1 0 0 1 0 0 0 0 0 0 1"},
-        ValueCase{"RotationAboutXTurnsUpToMinusZ",
-                  R"({"Emitter Motion": {"rotation": [-90, 0, 0]}})", kLinkEmitterMotion,
-                  "matrix 1 0 0 0 0 0 -1 0 0 1 0 0 0 0 0 1"},
-        ValueCase{"XThenY", R"({"Emitter Motion": {"rotation": [90, 90, 0]}})", kLinkEmitterMotion,
-                  "matrix 0 0 -1 0 1 0 0 0 0 -1 0 0 0 0 0 1"},
-        // Keys sorted by x; "step" holds until the next key, and the first key's mode governs
-        // its span.
-        ValueCase{"EnvelopeList", R"({"Size Envelope": [[1, 10], [0, 0]]})", kLinkSizeEnvelope,
-                  "envelope 2.5 5"},
-        ValueCase{"EnvelopeObject",
-                  R"({"Green Color Envelope": {"keys": [[0, 0], [1, 100, "linear"]],
-                                               "interpolation": "step"}})",
-                  kLinkGreenColorEnvelope, "envelope 0 0"}),
-    [](const ::testing::TestParamInfo<ValueCase>& info) { return info.param.Name; });
 
 TEST_F(SceneValueTest, ChannelsAreLinkedByNameInlineAndInListsInOrder) {
   Load(WithEmitterLinks(R"({"Lifespan_Min": "life", "Lifespan_Max": "life", "LookAt": "camera.eye",
@@ -162,36 +206,31 @@ TEST_F(SceneValueTest, CollidersOfEveryShapeAreAdded) {
   EXPECT_NEAR(point.y, 6.0f, 1e-4f);
 }
 
-TEST_F(SceneValueTest, ObjFileIsReadRelativeToTheSceneAndMadeLeftHanded) {
+// An OBJ mesh, made left-handed, and a PNG texture, both read relative to the scene's folder.
+TEST_F(SceneValueTest, FilesOfTheSceneFolder) {
   TempFolder folder;
   std::ofstream(folder.File("tri.obj")) << "v 0 0 1\nv 1 0 1\nv 0 1 1\nf 1 2 3\n";
-  Load(WithChannel(R"({"type": "3D ObjectData", "obj": "tri.obj"})"), folder.Path());
+  const apescene::Image image{3, 2, {0xFF102030u, 0x80FFFFFFu, 0u, 1u, 2u, 0xFFABCDEFu}};
+  std::string error;
+  ASSERT_TRUE(apescene::WritePng(folder.File("t.png"), image, true, &error)) << error;
+  Load(R"({"channels": {"mesh": {"type": "3D ObjectData", "obj": "tri.obj"},
+                        "tex": {"type": "Texture", "file": "t.png"}}})",
+       folder.Path());
   ASSERT_NE(scene_, nullptr);
-  auto* mesh = Named<Tev_DX8_ObjectDataChannel>("thing");
+  auto* mesh = Named<Tev_DX8_ObjectDataChannel>("mesh");
   ASSERT_EQ(mesh->GetVertexCount(), 3);
   // z negated, and the winding reversed so that the file's front face stays in front (-z here).
   EXPECT_EQ(mesh->GetVertexPosition(0), D3DXVECTOR3(0, 0, -1));
   EXPECT_EQ(mesh->GetVertexPosition(1), D3DXVECTOR3(0, 1, -1));
   EXPECT_EQ(mesh->GetVertexPosition(2), D3DXVECTOR3(1, 0, -1));
   EXPECT_NEAR(mesh->GetVertexNormals(0).z, -1.0f, 1e-6f);
-}
-
-TEST_F(SceneValueTest, TextureFromAPngFile) {
-  TempFolder folder;
-  apescene::Image image{3, 2, {0xFF102030u, 0x80FFFFFFu, 0x00000000u, 1u, 2u, 0xFFABCDEFu}};
-  std::string error;
-  ASSERT_TRUE(apescene::WritePng(folder.File("t.png"), image, true, &error)) << error;
-  Load(WithChannel(R"({"type": "Texture", "file": "t.png"})"), folder.Path());
-  ASSERT_NE(scene_, nullptr);
-  auto* texture = Named<Qen_TextureChannel>("thing");
-  ASSERT_EQ(texture->GetWidth(), 3u);
-  ASSERT_EQ(texture->GetHeight(), 2u);
+  auto* texture = Named<Qen_TextureChannel>("tex");
+  ASSERT_EQ(std::make_pair(texture->GetWidth(), texture->GetHeight()), std::make_pair(3u, 2u));
   D3DLOCKED_RECT locked;
   ASSERT_EQ(texture->LockLevel(0, &locked), S_OK);
-  const auto* row1 = reinterpret_cast<const std::uint32_t*>(
-      static_cast<const std::uint8_t*>(locked.pBits) + locked.Pitch);
-  EXPECT_EQ(static_cast<const std::uint32_t*>(locked.pBits)[0], 0xFF102030u);
-  EXPECT_EQ(row1[2], 0xFFABCDEFu);
+  const auto* rows = static_cast<const std::uint8_t*>(locked.pBits);
+  EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(rows)[0], 0xFF102030u);
+  EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(rows + locked.Pitch)[2], 0xFFABCDEFu);
   texture->UnlockLevel(0);
 }
 
@@ -208,66 +247,6 @@ TEST_F(SceneValueTest, RenderSettingsAndCamera) {
   Load(R"({"frames": 7, "fps": 10})");
   EXPECT_EQ(scene_->Settings.FrameCount(), 7);
 }
-
-// --- Animated values ---
-
-struct AnimatedCase {
-  const char* Name;
-  std::string Links;
-  int Link;
-  std::vector<double> Seconds;
-  std::string Expected;  // the link at each of those times, joined by "; "
-  // Failures name the case, not its bytes.
-  friend void PrintTo(const AnimatedCase& c, std::ostream* os) { *os << c.Name; }
-};
-
-class AnimatedValueTest : public SceneValueTest,
-                          public ::testing::WithParamInterface<AnimatedCase> {};
-
-TEST_P(AnimatedValueTest, FollowsItsKeys) {
-  Load(WithEmitterLinks(GetParam().Links,
-                        R"("count": {"type": "Value", "value": {"keys": [[0, 10], [1, 20]]}})"));
-  ASSERT_NE(scene_, nullptr);
-  std::string seen;
-  for (double seconds : GetParam().Seconds) {
-    scene_->Animate(seconds);
-    seen += (seen.empty() ? "" : "; ") + Describe(Emitter()->GetChild(GetParam().Link));
-  }
-  EXPECT_EQ(seen, GetParam().Expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, AnimatedValueTest,
-    ::testing::Values(
-        // Blends linearly and holds its ends.
-        AnimatedCase{"Linear",
-                     R"({"Births Per Second": {"keys": [[1, 100], [3, 300], [4, 0]]}})",
-                     kLinkBirthsPerSecond,
-                     {0, 1, 2.5, 3.5, 4, 9},
-                     "value 100; value 100; value 250; value 150; value 0; value 0"},
-        AnimatedCase{
-            "Held",
-            R"({"Emitter_Active?": {"keys": [[0, 1], [1, 0], [2, 1]], "interpolation": "hold"}})",
-            kLinkEmitterActive,
-            {0.999, 1, 1.9, 2},
-            "value 1; value 0; value 0; value 1"},
-        AnimatedCase{"Vector",
-                     R"({"GlobalForce": {"keys": [[0, [0, 0, 0]], [2, [2, -4, 6]]]}})",
-                     kLinkGlobalForce,
-                     {0.5},
-                     "vector 0.5 -1 1.5"},
-        AnimatedCase{
-            "NamedChannel", R"({"ParticleCount": "count"})", kLinkParticleCount, {0.5}, "value 15"},
-        // Half way: a quarter turn (a blend of the two matrices would squash) and half the
-        // translation.
-        AnimatedCase{"Transform",
-                     R"({"Emitter Motion": {"keys": [
-                         [0, {"rotation": [0, 0, 0], "translation": [0, 0, 0]}],
-                         [1, {"rotation": [0, 180, 0], "translation": [4, 0, 0]}]]}})",
-                     kLinkEmitterMotion,
-                     {0.5},
-                     "matrix 0 0 -1 0 0 1 0 0 1 0 0 0 2 0 0 1"}),
-    [](const ::testing::TestParamInfo<AnimatedCase>& info) { return info.param.Name; });
 
 TEST_F(SceneValueTest, AnimatedAttractorMeshAndCamera) {
   Load(R"({"camera": {"eye": {"keys": [[0, [0, 0, -5]], [2, [0, 4, -5]]]}},

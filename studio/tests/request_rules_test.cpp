@@ -50,43 +50,25 @@ TEST(RequestGuard, NewTokensAreLongAndDiffer) {
 }
 
 TEST(SceneFolder, NamesStayInsideTheFolder) {
-  const studiotest::ScratchFolder scratch;
-  const std::filesystem::path folder = scratch.Path() / "scene";
+  const studiotest::TempFolder scratch;
+  const std::filesystem::path folder = scratch.File("scene");
   std::filesystem::create_directories(folder / "sub");
-  std::filesystem::create_directories(scratch.Path() / "outside");
-  std::filesystem::create_symlink(scratch.Path() / "outside", folder / "out_link");
+  std::filesystem::create_directories(scratch.File("outside"));
+  std::filesystem::create_symlink(scratch.File("outside"), folder / "out_link");
   std::filesystem::create_symlink(folder / "sub", folder / "in_link");
   const SceneFolder scene_folder(folder);
-  struct Case {
-    const char* Name;
-    bool Allowed;
-  };
-  const Case cases[] = {
-      {"a.json", true},
-      {"sub/a.json", true},
-      {"new/a.json", true},
-      {"in_link/a.json", true},
-      {"", false},
-      {"../a.json", false},
-      {"sub/../../a.json", false},
-      {"./a.json", false},
-      {"/etc/passwd", false},
-      {"a\\..\\b.json", false},
-      {"out_link/a.json", false},
-      {"out_link", false},
-      {"a\nb.json", false},
-      {"c:a.json", false},
-  };
-  for (const Case& c : cases) {
+  const std::string canonical = std::filesystem::canonical(folder).string();
+  for (const char* name : {"a.json", "sub/a.json", "new/a.json", "in_link/a.json"}) {
     std::string error;
-    const std::filesystem::path resolved = scene_folder.Resolve(c.Name, &error);
-    EXPECT_EQ(!resolved.empty(), c.Allowed) << c.Name << ": " << error;
-    if (c.Allowed) {
-      EXPECT_EQ(resolved.string().rfind(std::filesystem::canonical(folder).string(), 0), 0u)
-          << c.Name;
-    } else {
-      EXPECT_FALSE(error.empty()) << c.Name;
-    }
+    EXPECT_EQ(scene_folder.Resolve(name, &error).string().rfind(canonical, 0), 0u)
+        << name << ": " << error;
+  }
+  for (const char* name :
+       {"", "../a.json", "sub/../../a.json", "./a.json", "/etc/passwd", "a\\..\\b.json",
+        "out_link/a.json", "out_link", "a\nb.json", "c:a.json"}) {
+    std::string error;
+    EXPECT_TRUE(scene_folder.Resolve(name, &error).empty()) << name;
+    EXPECT_FALSE(error.empty()) << name;
   }
   std::string error;
   EXPECT_TRUE(scene_folder.Resolve(std::string(300, 'a'), &error).empty());
@@ -128,22 +110,13 @@ TEST(EditRules, NumbersMustBeFiniteAndInRange) {
 }
 
 TEST(EditRules, ScenesMustSuitTheStudio) {
-  struct Case {
-    const char* Document;
-    bool Allowed;
-  };
-  const Case cases[] = {
-      {R"({"resolution": [1920, 1080]})", true},
-      {R"({"resolution": [1921, 1080]})", false},
-      {R"({"resolution": [640, 4000]})", false},
-      {R"({"frames": 10000})", true},
-      {R"({"frames": 10001})", false},
-      {R"({"duration": 100, "fps": 100})", true},
-      {R"({"duration": 100, "fps": 101})", false},
-      {R"({"duration": 400})", false},  // at the default 30 fps
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(CheckStudioLimits(Json::parse(c.Document)).empty(), c.Allowed) << c.Document;
+  for (const char* allowed : {R"({"resolution": [1920, 1080]})", R"({"frames": 10000})",
+                              R"({"duration": 100, "fps": 100})"})
+    EXPECT_EQ(CheckStudioLimits(Json::parse(allowed)), "") << allowed;
+  for (const char* refused :
+       {R"({"resolution": [1921, 1080]})", R"({"resolution": [640, 4000]})", R"({"frames": 10001})",
+        R"({"duration": 100, "fps": 101})", R"({"duration": 400})" /* at the default 30 fps */})
+    EXPECT_NE(CheckStudioLimits(Json::parse(refused)), "") << refused;
 }
 
 }  // namespace

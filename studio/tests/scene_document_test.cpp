@@ -21,41 +21,26 @@ const Json kScene = Json::parse(R"({
 })");
 
 TEST(SceneDocument, EditsReplaceAddAppendAndRemove) {
-  struct Case {
-    const char* What;
-    Json Path;
-    Json Value;
-    const char* Pointer;  // where the value must now be (JSON pointer)
+  const std::pair<const char*, Json> cases[] = {
+      // path (the value must then be found there), value
+      {R"(["channels", "fx", "links", "Births Per Second"])", 600},      // replace a link
+      {R"(["channels", "fx", "links", "Lifespan_Max"])", 2.5},           // add a link
+      {R"(["channels", "dot", "type"])", "Texture"},                     // add a channel
+      {R"(["channels", "fx", "links", "Size Envelope", 1])", {1, 0.5}},  // replace a key
+      {R"(["channels", "fx", "links", "Size Envelope", 2])", {2, 0}},    // append a key
+      {R"(["fps"])", 60},
   };
-  const Case cases[] = {
-      {"replace a link",
-       {"channels", "fx", "links", "Births Per Second"},
-       600,
-       "/channels/fx/links/Births Per Second"},
-      {"add a link",
-       {"channels", "fx", "links", "Lifespan_Max"},
-       2.5,
-       "/channels/fx/links/Lifespan_Max"},
-      {"add a channel", {"channels", "dot", "type"}, "Texture", "/channels/dot/type"},
-      {"replace a key",
-       {"channels", "fx", "links", "Size Envelope", 1},
-       Json::array({1, 0.5}),
-       "/channels/fx/links/Size Envelope/1"},
-      {"append a key",
-       {"channels", "fx", "links", "Size Envelope", 2},
-       Json::array({2, 0}),
-       "/channels/fx/links/Size Envelope/2"},
-      {"a top-level setting", {"fps"}, 60, "/fps"},
-  };
-  for (const Case& c : cases) {
+  for (const auto& [path, value] : cases) {
     const SceneDocument document(kScene);
     Json result;
     std::string error;
-    ASSERT_TRUE(document.WithEdit(c.Path, c.Value, &result, &error)) << c.What << ": " << error;
-    EXPECT_EQ(result.at(Json::json_pointer(c.Pointer)), c.Value) << c.What;
-    EXPECT_EQ(document.Root(), kScene) << c.What << ": the document itself changed";
+    ASSERT_TRUE(document.WithEdit(Json::parse(path), value, &result, &error)) << path << error;
+    std::string pointer;
+    for (const Json& step : Json::parse(path))
+      pointer += "/" + (step.is_string() ? step.get<std::string>() : step.dump());
+    EXPECT_EQ(result.at(Json::json_pointer(pointer)), value) << path;
+    EXPECT_EQ(document.Root(), kScene) << path << ": the document itself changed";
   }
-
   const SceneDocument document(kScene);
   Json result;
   std::string error;
@@ -91,27 +76,32 @@ TEST(SceneDocument, PathsThatLeadNowhereAreRefused) {
   }
 }
 
+// The history walks back and forth, each step with the path of the edit it undoes or redoes.
 TEST(SceneDocument, UndoAndRedoWalkTheHistory) {
   SceneDocument document(Json::object({{"v", 0}}));
+  EXPECT_EQ(document.UndoTarget(), nullptr);
   EXPECT_FALSE(document.Undo());
-  for (int i = 1; i <= 3; ++i) document.Commit(Json::object({{"v", i}}));
+  for (int i = 1; i <= 3; ++i) document.Commit(Json::object({{"v", i}}), Json::array({"v", i}));
   ASSERT_TRUE(document.Undo());
+  ASSERT_NE(document.UndoTarget(), nullptr);
+  EXPECT_EQ(document.UndoTarget()->Root["v"], 1);
+  EXPECT_EQ(document.UndoTarget()->Path, Json::array({"v", 2}));
   ASSERT_TRUE(document.Undo());
   EXPECT_EQ(document.Root()["v"], 1);
+  EXPECT_EQ(document.RedoTarget()->Path, Json::array({"v", 2}));
   ASSERT_TRUE(document.Redo());
   EXPECT_EQ(document.Root()["v"], 2);
+  EXPECT_EQ(document.RedoTarget()->Path, Json::array({"v", 3}));
   // A new edit drops what could have been redone.
-  document.Commit(Json::object({{"v", 9}}));
+  document.Commit(Json::object({{"v", 9}}), Json::array({"v", 9}));
   EXPECT_FALSE(document.Redo());
   EXPECT_EQ(document.UndoDepth(), 3u);
   while (document.Undo()) {
   }
   EXPECT_EQ(document.Root()["v"], 0);
-
-  SceneDocument long_history(Json::object({{"v", 0}}));
   for (std::size_t i = 1; i <= SceneDocument::kHistoryLimit + 5; ++i)
-    long_history.Commit(Json::object({{"v", i}}));
-  EXPECT_EQ(long_history.UndoDepth(), SceneDocument::kHistoryLimit);
+    document.Commit(Json::object({{"v", i}}), Json::array({"v"}));
+  EXPECT_EQ(document.UndoDepth(), SceneDocument::kHistoryLimit);
 }
 
 // Every example scene reads back from what the writer makes as the same document, keys in their

@@ -34,7 +34,7 @@ class StudioApiTest : public ::testing::Test {
 
   Json JsonOf(const HttpResponse& response) { return Json::parse(response.Body); }
 
-  studiotest::ScratchFolder folder_;
+  studiotest::TempFolder folder_;
   std::unique_ptr<StudioEngine> engine_;
   RequestGuard guard_{kToken, {"127.0.0.1", "localhost"}, 4567};
   std::unique_ptr<StudioApi> api_;
@@ -43,36 +43,27 @@ class StudioApiTest : public ::testing::Test {
 TEST_F(StudioApiTest, OnlyRequestsOfThisStudioAreAnswered) {
   struct Case {
     const char* What;
-    void (*Change)(HttpRequest*);
+    std::string Header, Query, Host, Origin;  // the token in the header or in the address
     int Status;
   };
   const Case cases[] = {
-      {"as the page sends them", [](HttpRequest*) {}, 200},
-      {"token in the address",
-       [](HttpRequest* r) {
-         r->TokenHeader.clear();
-         r->Query["token"] = kToken;
-       },
-       200},
-      {"no token", [](HttpRequest* r) { r->TokenHeader.clear(); }, 403},
-      {"wrong token in the address",
-       [](HttpRequest* r) {
-         r->TokenHeader.clear();
-         r->Query["token"] = "feedface";
-       },
-       403},
-      {"another host name", [](HttpRequest* r) { r->Host = "attacker.example:4567"; }, 403},
-      {"another site's page", [](HttpRequest* r) { r->Origin = "http://attacker.example"; }, 403},
+      {"as the page sends them", kToken, "", kHost, "", 200},
+      {"token in the address", "", kToken, kHost, "", 200},
+      {"no token", "", "", kHost, "", 403},
+      {"wrong token in the address", "", "feedface", kHost, "", 403},
+      {"another host name", kToken, "", "attacker.example:4567", "", 403},
+      {"another site's page", kToken, "", kHost, "http://attacker.example", 403},
   };
   for (const Case& c : cases) {
-    for (const char* method : {"GET", "POST"}) {
-      HttpRequest request =
-          Request(method, std::string(method) == "GET" ? "/api/state" : "/api/step",
-                  method == std::string("POST") ? "{}" : "");
-      c.Change(&request);
+    for (const std::string method : {"GET", "POST"}) {
+      HttpRequest request = Request(method, method == "GET" ? "/api/state" : "/api/step", "{}");
+      request.TokenHeader = c.Header;
+      if (!c.Query.empty()) request.Query["token"] = c.Query;
+      request.Host = c.Host;
+      request.Origin = c.Origin;
       const HttpResponse response = api_->Handle(request);
       EXPECT_EQ(response.Status, c.Status) << c.What << " " << method;
-      EXPECT_EQ(response.FrameStream, false);
+      EXPECT_FALSE(response.FrameStream) << c.What << " " << method;
     }
   }
   HttpRequest stream = Request("GET", "/api/stream");
@@ -145,16 +136,10 @@ TEST_F(StudioApiTest, AnswersCarryWhatThePageNeeds) {
     if (channel["name"] == "sparks") sparks = &channel;
   ASSERT_NE(sparks, nullptr);
   ASSERT_EQ((*sparks)["links"].size(), 54u);
-  struct Expected {
-    int Index;
-    const char* Kind;
-  };
-  for (const Expected& e :
-       {Expected{0, "channel"}, Expected{1, "matrix"}, Expected{2, "yesno"}, Expected{6, "number"},
-        Expected{16, "vector"}, Expected{18, "envelope"}, Expected{53, "channel"}}) {
-    const Json& link = (*sparks)["links"][e.Index];
-    EXPECT_EQ(link["kind"], e.Kind) << link["name"];
-  }
+  std::string kinds;  // of links 0, 1, 2, 6, 16, 18 and 53
+  for (const int index : {0, 1, 2, 6, 16, 18, 53})
+    kinds += (*sparks)["links"][index]["kind"].get<std::string>() + " ";
+  EXPECT_EQ(kinds, "channel matrix yesno number vector envelope channel ");
   EXPECT_EQ((*sparks)["links"][6]["value"], 123);
   EXPECT_EQ((*sparks)["links"][0]["choices"], Json::array({"floor", "nozzle"}));
   EXPECT_TRUE((*sparks)["links"][53]["many"].get<bool>());

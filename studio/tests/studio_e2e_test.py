@@ -3,9 +3,9 @@
 
 Starts ape-studio on a copy of the fountain scene in a temporary folder (so that saves land
 there), opens the printed address and works the page as a user would: the viewport moves, a
-higher birth rate raises the live-particle plot, an envelope key changes the picture, scrubbing is
-deterministic, undo brings the picture back, a saved file opens again, and a bad value is refused
-beside its field. Every wait is bounded.
+higher birth rate raises the live-particle plot, scrubbing is deterministic, an envelope key
+changes the picture and undo brings it back, a bad value is refused beside its field, and a saved
+file opens again. Every wait is bounded.
 
 Usage: studio_e2e_test.py --studio PATH/ape-studio --scene scenes/fountain.json
 """
@@ -115,10 +115,13 @@ class StudioPage(unittest.TestCase):
     def state(self):
         return self.browser.execute_script('return window.studio.state')
 
-    def pause(self):
-        if self.state()['playing']:
+    def play(self, playing=True):
+        if self.state()['playing'] != playing:
             self.browser.find_element(By.ID, 'play').click()
-        self.wait_for(lambda b: not b.execute_script('return window.studio.state.playing'))
+        self.wait_for(lambda b: b.execute_script('return window.studio.state.playing') == playing)
+
+    def pause(self):
+        self.play(False)
         # The last frame sent before the pause has been drawn once the picture stops changing.
         self.wait_for(lambda b: self._settled(), 'picture settles')
 
@@ -126,11 +129,6 @@ class StudioPage(unittest.TestCase):
         first = self.digest()
         time.sleep(0.3)  # a browser test polls: two looks a moment apart
         return self.digest() == first
-
-    def play(self):
-        if not self.state()['playing']:
-            self.browser.find_element(By.ID, 'play').click()
-        self.wait_for(lambda b: b.execute_script('return window.studio.state.playing'))
 
     def seek(self, frame):
         self.browser.execute_script(
@@ -162,21 +160,7 @@ class StudioPage(unittest.TestCase):
         self.wait_for(lambda b: b.execute_script(live) > before * 1.5,
                       'live particles rise above %d' % (before * 1.5))
 
-    def test_3_envelope_key_changes_the_picture_and_undo_restores_it(self):
-        self.pause()
-        self.seek(40)
-        before = self.digest()
-        undo_depth = self.state()['undo']
-        row = self.link_row('Green Color Envelope')
-        self.set_number(row.find_element(By.CSS_SELECTOR, 'input[data-key="0"][data-axis="y"]'), 0)
-        self.wait_for(lambda b: self.state()['undo'] == undo_depth + 1, 'the edit is taken')
-        self.wait_for(lambda b: self.digest()[0] != before[0], 'the picture changes')
-        self.assertTrue(self.digest()[2].startswith('40 /'))
-        self.browser.find_element(By.ID, 'undo').click()
-        self.wait_for(lambda b: self.state()['undo'] == undo_depth, 'the undo is taken')
-        self.wait_for(lambda b: self.digest()[0] == before[0], 'the picture is as before the edit')
-
-    def test_4_scrubbing_is_deterministic(self):
+    def test_3_scrubbing_is_deterministic_and_undo_restores_an_envelope_edit(self):
         self.pause()
         self.seek(30)
         at_30 = self.digest()[0]
@@ -184,8 +168,17 @@ class StudioPage(unittest.TestCase):
         self.assertNotEqual(self.digest()[0], at_30)
         self.seek(30)
         self.assertEqual(self.digest()[0], at_30, 'frame 30 differs when scrubbed to again')
+        undo_depth = self.state()['undo']
+        row = self.link_row('Green Color Envelope')
+        self.set_number(row.find_element(By.CSS_SELECTOR, 'input[data-key="0"][data-axis="y"]'), 0)
+        self.wait_for(lambda b: self.state()['undo'] == undo_depth + 1, 'the edit is taken')
+        self.wait_for(lambda b: self.digest()[0] != at_30, 'the picture changes')
+        self.assertTrue(self.digest()[2].startswith('30 /'))
+        self.browser.find_element(By.ID, 'undo').click()
+        self.wait_for(lambda b: self.state()['undo'] == undo_depth, 'the undo is taken')
+        self.wait_for(lambda b: self.digest()[0] == at_30, 'the picture is as before the edit')
 
-    def test_5_refused_edit_shows_beside_the_field(self):
+    def test_4_refused_edit_shows_beside_the_field(self):
         undo_depth = self.state()['undo']
         row = self.link_row('ParticleCount')
         self.set_number(row.find_element(By.CSS_SELECTOR, 'input[type=number]'), -5)
@@ -194,7 +187,7 @@ class StudioPage(unittest.TestCase):
         self.assertIn('ParticleCount', message)
         self.assertEqual(self.state()['undo'], undo_depth, 'a refused edit entered the history')
 
-    def test_6_save_and_open_the_saved_file(self):
+    def test_5_save_and_open_the_saved_file(self):
         row = self.link_row('Lifespan_Max')
         self.set_number(row.find_element(By.CSS_SELECTOR, 'input[type=number]'), 2.25)
         self.wait_for(lambda b: '2.25' in json.dumps(b.execute_script(

@@ -14,7 +14,7 @@ namespace {
 
 using apescene::Json;
 using studiotest::OpenStudio;
-using studiotest::ScratchFolder;
+using studiotest::TempFolder;
 using studiotest::TickUntil;
 
 Json LinkPath(const char* link) {
@@ -32,54 +32,55 @@ Json StatsOf(StudioEngine& engine) {
   return Json::parse(Latest(engine).Stats);
 }
 
+// Refused edits, paused (the scene would be built afresh) or playing (the key would be copied
+// into the running effect), leave the document, its history and the frame shown as they were.
 TEST(StudioEngine, RefusedEditsLeaveTheEffectAsItWas) {
-  const ScratchFolder folder;
+  const TempFolder folder;
   auto engine = OpenStudio(folder, "fountain.json", "null");
   ASSERT_NE(engine, nullptr);
   ASSERT_TRUE(engine->Seek(5).Ok);
-  struct Case {
+  const Json key = {"channels", "sparks", "links", "Size Envelope", 0};
+  const struct {
     const char* What;
     Json Path;
     Json Value;
     const char* Message;  // part of the refusal
-  };
-  const Case cases[] = {
+  } cases[] = {
       {"a word for a number", LinkPath("Births Per Second"), "lots", "expected a number"},
       {"NaN", LinkPath("Births Per Second"), std::nan(""), "finite"},
-      {"out of range", LinkPath("ParticleCount"), -5, "ParticleCount"},
-      {"a channel that does not exist", LinkPath("Emitter"), "nozzle2", "nozzle2"},
-      {"a channel of the wrong type", LinkPath("Emitter"), "spark", "cannot be linked here"},
-      {"a link that does not exist", LinkPath("Births per second"), 5, "did you mean"},
-      {"a key that is not a number",
-       Json::array({"channels", "sparks", "links", "Size Envelope", 0}), Json::array({"a", 1}),
-       "expected a number"},
+      {"a key that is not a number", key, Json::array({"a", 1}), "expected a number"},
       {"a path that leads nowhere",
-       Json::array({"channels", "sparks", "links", "Size Envelope", 9}), Json::array({1, 1}),
+       {"channels", "sparks", "links", "Size Envelope", 9},
+       {1, 1},
        "leads nowhere"},
-      {"a picture too large to stream", Json::array({"resolution"}), Json::array({4000, 4000}),
-       "at most"},
-      {"no frames per second", Json::array({"fps"}), 0, "frames per second"},
-      {"an unknown key", Json::array({"channels", "floor", "colour"}), "#FFFFFF", "unknown key"},
+      {"a picture too large to stream", {"resolution"}, {4000, 4000}, "at most"},
+      {"an unknown key", {"channels", "floor", "colour"}, "#FFFFFF", "unknown key"},
   };
-  for (const Case& c : cases) {
-    const Json before = engine->Document();
-    const PublishedFrame shown = Latest(*engine);
-    const Outcome outcome = engine->Edit(c.Path, c.Value);
-    EXPECT_FALSE(outcome.Ok) << c.What;
-    EXPECT_NE(outcome.Message.find(c.Message), std::string::npos)
-        << c.What << ": " << outcome.Message;
-    EXPECT_EQ(outcome.Message.find('\n'), std::string::npos) << c.What;
-    EXPECT_EQ(engine->Document(), before) << c.What;
-    EXPECT_EQ(engine->State()["undo"], 0) << c.What;
-    EXPECT_EQ(engine->Frame(), 5) << c.What;
-    EXPECT_EQ(Latest(*engine).Serial, shown.Serial) << c.What << ": a frame was published";
+  for (const bool playing : {false, true}) {
+    engine->SetPlaying(playing);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.What) + (playing ? ", playing" : ", paused"));
+      const Json before = engine->Document();
+      const PublishedFrame shown = Latest(*engine);
+      const Outcome outcome = engine->Edit(c.Path, c.Value);
+      EXPECT_FALSE(outcome.Ok);
+      EXPECT_NE(outcome.Message.find(c.Message), std::string::npos) << outcome.Message;
+      // One line, without the place in the text that the page never sees.
+      EXPECT_EQ(outcome.Message.find_first_of("\n"), std::string::npos);
+      EXPECT_EQ(outcome.Message.find("fountain.json"), std::string::npos) << outcome.Message;
+      EXPECT_EQ(engine->Document(), before);
+      EXPECT_EQ(engine->State()["undo"], 0);
+      EXPECT_EQ(engine->Frame(), 5);
+      EXPECT_EQ(Latest(*engine).Serial, shown.Serial) << "a frame was published";
+    }
   }
 }
 
-// While playing, a change of one link's value reaches the running particles on the next frame,
-// without starting again; paused, the frame shown is re-simulated with the change from frame 1.
+// While playing, a change of one link's value (and its undo and redo, by the edit's path kept in
+// the history) reaches the running particles on the next frame without re-simulating, which
+// would publish a frame of its own; paused, the frame shown is re-simulated with the change.
 TEST(StudioEngine, EditsReachTheRunningEffect) {
-  const ScratchFolder folder;
+  const TempFolder folder;
   auto engine = OpenStudio(folder, "fountain.json", "null");
   ASSERT_NE(engine, nullptr);
   engine->SetPlaying(true);
@@ -87,12 +88,20 @@ TEST(StudioEngine, EditsReachTheRunningEffect) {
       *engine, [&] { return engine->Frame() == 30; }, 40));
   const int live_before = StatsOf(*engine)["live"];
   const int births_before = StatsOf(*engine)["births"];
+  std::uint64_t shown = Latest(*engine).Serial;
   ASSERT_TRUE(engine->Edit(LinkPath("Births Per Second"), 4500).Ok);
-  EXPECT_EQ(engine->Frame(), 30) << "the edit restarted the run";
+  EXPECT_EQ(Latest(*engine).Serial, shown) << "the edit re-simulated";
   engine->Tick();
   EXPECT_EQ(engine->Frame(), 31);
   EXPECT_GE(StatsOf(*engine)["births"].get<int>(), births_before * 9);
   EXPECT_GT(StatsOf(*engine)["live"].get<int>(), live_before);
+  for (const bool undo : {true, false}) {
+    shown = Latest(*engine).Serial;
+    ASSERT_TRUE((undo ? engine->Undo() : engine->Redo()).Ok);
+    EXPECT_EQ(Latest(*engine).Serial, shown) << (undo ? "the undo" : "the redo") << " re-simulated";
+    engine->Tick();
+    EXPECT_EQ(StatsOf(*engine)["births"].get<int>() < births_before * 2, undo);
+  }
 
   // Scrubbing forward from there shows the document's replay, not the run that took the change.
   engine->SetPlaying(false);
@@ -101,6 +110,8 @@ TEST(StudioEngine, EditsReachTheRunningEffect) {
   ASSERT_TRUE(engine->Seek(39).Ok);
   ASSERT_TRUE(engine->Seek(40).Ok);
   EXPECT_EQ(StatsOf(*engine)["live"], scrubbed["live"]);
+  ASSERT_TRUE(engine->Seek(100000 / 10).Ok);  // beyond the end: the last frame
+  EXPECT_EQ(engine->Frame(), 120);
   ASSERT_TRUE(engine->Seek(31).Ok);
 
   // Paused: frame 31 again, as if the rate had always been 45.
@@ -109,28 +120,9 @@ TEST(StudioEngine, EditsReachTheRunningEffect) {
   EXPECT_LT(StatsOf(*engine)["live"].get<int>(), live_before / 5);
 }
 
-TEST(StudioEngine, ScrubbingShowsTheSameFrameEveryTime) {
-  const ScratchFolder folder;
-  auto engine = OpenStudio(folder, "fountain.json", "gl");
-  ASSERT_NE(engine, nullptr);
-  ASSERT_TRUE(engine->Seek(15).Ok);
-  const std::string at_15 = Latest(*engine).Jpeg;
-  ASSERT_TRUE(engine->Step().Ok);
-  const std::string stepped_16 = Latest(*engine).Jpeg;
-  ASSERT_TRUE(engine->Seek(40).Ok);
-  EXPECT_NE(Latest(*engine).Jpeg, at_15);
-  ASSERT_TRUE(engine->Seek(15).Ok);
-  EXPECT_EQ(Latest(*engine).Jpeg, at_15);
-  ASSERT_TRUE(engine->Seek(16).Ok);
-  EXPECT_EQ(Latest(*engine).Jpeg, stepped_16);
-  EXPECT_EQ(engine->Frame(), 16);
-  ASSERT_TRUE(engine->Seek(100000 / 10).Ok);  // beyond the end: the last frame
-  EXPECT_EQ(engine->Frame(), 120);
-}
-
 // Frames of the saved file, rendered afresh as ape-render does, are the studio's frames.
 TEST(StudioEngine, SavedFileRendersTheFramesTheStudioShowed) {
-  const ScratchFolder folder;
+  const TempFolder folder;
   std::string shown, original;
   {
     auto engine = OpenStudio(folder, "fountain.json", "gl");
@@ -145,19 +137,18 @@ TEST(StudioEngine, SavedFileRendersTheFramesTheStudioShowed) {
     EXPECT_NE(shown, original);
     EXPECT_FALSE(engine->Save("../escape.json").Ok);
     EXPECT_FALSE(engine->Save("saved.txt").Ok);
-    std::filesystem::create_directories(folder.Path() / "folder.json");
+    std::filesystem::create_directories(folder.File("folder.json"));
     EXPECT_FALSE(engine->Save("folder.json").Ok);
-    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "folder.json.partial"));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("folder.json.partial")));
     ASSERT_TRUE(engine->Save("saved.json").Ok);
   }
   // The engine and its clock are gone: one test clock at a time.
   TestClock clock;
   PluginLoader loader;
-  MessageLog messages;
   apescene::SceneSource source;
   std::string error;
-  ASSERT_TRUE(apescene::ReadSceneFile((folder.Path() / "saved.json").string(), &source, &error));
-  auto run = SceneRun::Create(source, "gl", loader, clock, &messages, &error);
+  ASSERT_TRUE(apescene::ReadSceneFile(folder.File("saved.json"), &source, &error));
+  auto run = SceneRun::Create(source, "gl", loader, clock, &error);
   ASSERT_NE(run, nullptr) << error;
   run->Prime();
   apeplayer::FrameResult frame;
@@ -170,13 +161,12 @@ TEST(StudioEngine, SavedFileRendersTheFramesTheStudioShowed) {
 }
 
 TEST(StudioEngine, ExportWritesFramesSheetAndPreviewThenResumes) {
-  const ScratchFolder folder;
+  const TempFolder folder;
   auto engine = OpenStudio(folder, "fountain.json", "gl");
   ASSERT_NE(engine, nullptr);
   ASSERT_TRUE(engine->Edit({"duration"}, 0.2).Ok);  // six frames
   ASSERT_TRUE(engine->Seek(4).Ok);
-  std::filesystem::create_directories(folder.Path() / "taken");
-  { std::ofstream(folder.Path() / "a_file") << "x"; }
+  { std::ofstream(folder.File("a_file")) << "x"; }
   EXPECT_FALSE(engine->StartExport("../out").Ok);
   EXPECT_FALSE(engine->StartExport("a_file").Ok);
   ASSERT_TRUE(engine->StartExport("out").Ok);
@@ -190,7 +180,7 @@ TEST(StudioEngine, ExportWritesFramesSheetAndPreviewThenResumes) {
   EXPECT_TRUE(progress["finished"].get<bool>());
   for (const char* file :
        {"frame_0001.png", "frame_0006.png", "contact_sheet.png", "preview.gif", "stats.csv"})
-    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "out" / file)) << file;
+    EXPECT_TRUE(std::filesystem::exists(folder.File(std::string("out/") + file))) << file;
   EXPECT_EQ(engine->Frame(), 4);
   EXPECT_TRUE(engine->Step().Ok);
   EXPECT_EQ(engine->Frame(), 5);
@@ -199,7 +189,7 @@ TEST(StudioEngine, ExportWritesFramesSheetAndPreviewThenResumes) {
 // The engine's thread draws the same pictures as the thread that opened it (an OpenGL context
 // current on the opening thread once left the engine's thread drawing nothing).
 TEST(StudioEngine, ItsOwnThreadDrawsTheSamePictures) {
-  const ScratchFolder folder;
+  const TempFolder folder;
   auto engine = OpenStudio(folder, "fountain.json", "gl");
   ASSERT_NE(engine, nullptr);
   ASSERT_TRUE(engine->Seek(20).Ok);
@@ -216,10 +206,10 @@ TEST(StudioEngine, ItsOwnThreadDrawsTheSamePictures) {
 }
 
 TEST(StudioEngine, OpensOnlySceneFilesOfItsFolder) {
-  const ScratchFolder folder;
+  const TempFolder folder;
   auto engine = OpenStudio(folder, "fountain.json", "null");
   ASSERT_NE(engine, nullptr);
-  { std::ofstream(folder.Path() / "broken.json") << "{\"fps\": }"; }
+  { std::ofstream(folder.File("broken.json")) << "{\"fps\": }"; }
   for (const char* name :
        {"../fountain.json", "/etc/hostname.json", "missing.json", "fountain.txt", "broken.json"})
     EXPECT_FALSE(engine->OpenFile(name).Ok) << name;

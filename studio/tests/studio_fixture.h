@@ -2,26 +2,18 @@
 // there, on the reference device (fast, no pictures) or the OpenGL one.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "scene/tests/scene_test_host.h"
 #include "studio/studio_engine.h"
 
 namespace studiotest {
 
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using scenetest::TempFolder;
 
 // An engine opened on a copy of scenes/<scene> (paused on frame 1), or a failed test.
-std::unique_ptr<apestudio::StudioEngine> OpenStudio(const ScratchFolder& folder,
+std::unique_ptr<apestudio::StudioEngine> OpenStudio(const TempFolder& folder,
                                                     const std::string& scene,
                                                     const std::string& device);
 

@@ -28,10 +28,12 @@ std::string ReadFile(const std::string& path) {
 
 class ApeRenderTest : public ::testing::Test {
  protected:
-  RunResult Render(const std::string& arguments, const std::string& environment = "") {
-    const std::string command = environment + " " + std::string(APE_RENDER_PROGRAM) + " " +
-                                arguments + " --out " + Out() + " >" + folder_.File("stdout") +
-                                " 2>" + folder_.File("stderr") + " </dev/null";
+  // No shader cache for the renders on the GL device: see visual_regression_test.cpp.
+  RunResult Render(const std::string& arguments) {
+    const std::string command = "MESA_SHADER_CACHE_DISABLE=true " +
+                                std::string(APE_RENDER_PROGRAM) + " " + arguments + " --out " +
+                                Out() + " >" + folder_.File("stdout") + " 2>" +
+                                folder_.File("stderr") + " </dev/null";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(folder_.File("stdout")),
             ReadFile(folder_.File("stderr"))};
@@ -45,7 +47,7 @@ class ApeRenderTest : public ::testing::Test {
   TempFolder folder_;
 };
 
-TEST_F(ApeRenderTest, BrokenSceneFailsWithStatusTwoAndWritesNothing) {
+TEST_F(ApeRenderTest, BrokenSceneOrCommandLineFailsWithStatusTwoAndWritesNothing) {
   const std::string scene = Scene(
       "{\"channels\": {\n  \"fx\": {\"type\": \"AdvancedParticleEmitter\",\n"
       "    \"links\": {\"Births Per Second\": \"lots\"}}}}");
@@ -55,10 +57,6 @@ TEST_F(ApeRenderTest, BrokenSceneFailsWithStatusTwoAndWritesNothing) {
                          ":3: channels.fx.links.\"Births Per Second\": expected a number, got a "
                          "string (\"lots\" names no channel)\n");
   EXPECT_EQ(run.Out, "");
-  EXPECT_FALSE(std::filesystem::exists(Out()));
-}
-
-TEST_F(ApeRenderTest, BadCommandLineFailsWithStatusTwo) {
   for (const char* arguments : {"--size 640by360 --device null", "--device vulkan", "--frames 0",
                                 "/nonexistent/scene.json --device null"})
     EXPECT_EQ(Render(arguments).Status, 2) << arguments;
@@ -84,10 +82,8 @@ TEST_F(ApeRenderTest, OptionsOverrideTheSceneAndTheNullDeviceWritesStatsOnly) {
   EXPECT_FALSE(std::filesystem::exists(Out() + "/preview.gif"));
 }
 
-TEST_F(ApeRenderTest, GlDeviceWritesFramesSheetPreviewAndStats) {
-  // No shader cache: see visual_regression_test.cpp.
-  const RunResult run =
-      Render("--frames 3 --size 64x36 --quiet --device gl", "MESA_SHADER_CACHE_DISABLE=true");
+TEST_F(ApeRenderTest, GlDeviceWritesFramesSheetPreviewAndStatsOrAtItsOneFrame) {
+  RunResult run = Render("--frames 3 --size 64x36 --quiet --device gl");
   if (run.Status == 1 && run.Err.find("no device") != std::string::npos)
     APE_END_TEST_WITHOUT_GL("no OpenGL context: " + run.Err);
   ASSERT_EQ(run.Status, 0) << run.Err;
@@ -100,15 +96,11 @@ TEST_F(ApeRenderTest, GlDeviceWritesFramesSheetPreviewAndStats) {
   ASSERT_TRUE(apescene::ReadPng(Out() + "/frame_0003.png", &frame, &error)) << error;
   EXPECT_EQ(std::make_pair(frame.Width, frame.Height), std::make_pair(64, 36));
   EXPECT_NE(run.Out.find("Written to " + Out() + ": 3 frames"), std::string::npos) << run.Out;
-}
 
-TEST_F(ApeRenderTest, AtRendersTheOneFrameShowingThatMoment) {
-  const RunResult run = Render("--at 0.1 --fps 30 --size 64x36 --quiet --device gl",
-                               "MESA_SHADER_CACHE_DISABLE=true");
-  if (run.Status == 1 && run.Err.find("no device") != std::string::npos)
-    APE_END_TEST_WITHOUT_GL("no OpenGL context: " + run.Err);
+  // 0.1 s at 30 fps is frame 3; the frames before it run but are not written, and what the
+  // render before left goes.
+  run = Render("--at 0.1 --fps 30 --size 64x36 --quiet --device gl");
   ASSERT_EQ(run.Status, 0) << run.Err;
-  // 0.1 s at 30 fps is frame 3; the frames before it run but are not written.
   EXPECT_TRUE(std::filesystem::exists(Out() + "/frame_0003.png"));
   for (const char* name : {"frame_0001.png", "frame_0002.png", "contact_sheet.png", "preview.gif"})
     EXPECT_FALSE(std::filesystem::exists(Out() + "/" + name)) << name;

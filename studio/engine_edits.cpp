@@ -1,0 +1,83 @@
+// Edits, undo and redo: each is checked, shown from the current frame and only then made part of
+// the document.
+#include <cctype>
+
+#include "studio/edit_rules.h"
+#include "studio/live_edit.h"
+#include "studio/studio_engine.h"
+
+namespace apestudio {
+namespace {
+
+using apescene::Json;
+
+// The loader's message without its "<name>:<line>:<column>: " start: an edited document is
+// checked as one line of text, so its line says nothing.
+std::string WithoutPlace(const std::string& message, const std::string& name) {
+  if (message.compare(0, name.size() + 1, name + ":") != 0) return message;
+  std::size_t at = name.size() + 1;
+  while (at < message.size() &&
+         (std::isdigit(static_cast<unsigned char>(message[at])) != 0 || message[at] == ':'))
+    ++at;
+  while (at < message.size() && message[at] == ' ') ++at;
+  return message.substr(at);
+}
+
+}  // namespace
+
+Outcome StudioEngine::Edit(const Json& path, const Json& value) {
+  if (Exporting()) return Outcome::Refused("an export is running; edits wait until it is done");
+  if (const std::string problem = CheckEditValue(path, value); !problem.empty())
+    return Outcome::Refused(problem);
+  Json next;
+  std::string error;
+  if (!document_->WithEdit(path, value, &next, &error)) return Outcome::Refused(error);
+  return ShowChange(next, path, [&] { document_->Commit(std::move(next), path); });
+}
+
+Outcome StudioEngine::Undo() {
+  if (Exporting()) return Outcome::Refused("an export is running");
+  const SceneDocument::Neighbour* previous = document_->UndoTarget();
+  if (previous == nullptr) return Outcome::Refused("nothing to undo");
+  return ShowChange(previous->Root, previous->Path, [this] { document_->Undo(); });
+}
+
+Outcome StudioEngine::Redo() {
+  if (Exporting()) return Outcome::Refused("an export is running");
+  const SceneDocument::Neighbour* next = document_->RedoTarget();
+  if (next == nullptr) return Outcome::Refused("nothing to redo");
+  return ShowChange(next->Root, next->Path, [this] { document_->Redo(); });
+}
+
+Outcome StudioEngine::ShowChange(const Json& next, const Json& path,
+                                 const std::function<void()>& commit) {
+  if (const std::string limits = CheckStudioLimits(next); !limits.empty())
+    return Outcome::Refused(limits);
+  const apescene::SceneSource source = SourceOf(next);
+  std::string error;
+  LinkPlace place;
+  if (playing_ && run_ != nullptr &&
+      FindLiveEditableChange(path, document_->Root(), next, &place) &&
+      CanTakeLinkValue(run_->GetScene(), place)) {
+    const std::unique_ptr<SceneRun> edited =
+        SceneRun::Create(source, "null", loader_, clock_, &error);
+    if (edited == nullptr) return Outcome::Refused(WithoutPlace(error, source.DisplayName));
+    commit();
+    ++revision_;
+    if (CopyLinkValue(edited->GetScene(), run_->GetScene(), place)) {
+      changed_while_running_ = true;
+      return {};
+    }
+    // The edited scene linked another kind of channel there: it is built afresh.
+    return RunTo(Frame());
+  }
+  bool loads = false;
+  std::unique_ptr<SceneRun> run = BuildRun(source, &error, &loads);
+  if (!loads) return Outcome::Refused(WithoutPlace(error, source.DisplayName));
+  const int frame = Frame();
+  commit();
+  ++revision_;
+  return Adopt(std::move(run), error, frame);
+}
+
+}  // namespace apestudio
