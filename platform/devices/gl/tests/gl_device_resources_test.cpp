@@ -12,19 +12,17 @@
 
 namespace {
 
-// Writes `quad`'s vertices from `first` on through a lock of the buffer.
-void Rewrite(IDirect3DVertexBuffer9* buffer, const std::vector<ColouredVertex>& quad, UINT first,
-             DWORD flags) {
-  const UINT offset = first * sizeof(ColouredVertex);
-  const UINT bytes = UINT((quad.size() - first) * sizeof(ColouredVertex));
+// Writes `mesh`'s bytes from `first` on through a lock of the buffer.
+void Rewrite(IDirect3DVertexBuffer9* buffer, const Mesh& mesh, UINT first, DWORD flags) {
+  const UINT offset = first * mesh.stride, bytes = UINT(mesh.bytes.size()) - offset;
   void* data = nullptr;
   ASSERT_EQ(buffer->Lock(offset, flags == D3DLOCK_DISCARD ? 0 : bytes, &data, flags), S_OK);
-  std::memcpy(data, quad.data() + first, bytes);
+  std::memcpy(data, mesh.bytes.data() + offset, bytes);
   ASSERT_EQ(buffer->Unlock(), S_OK);
 }
 
 TEST_F(GlDeviceTest, RelockedVertexDataReachesTheNextDrawOnceTheLastLockIsReleased) {
-  IDirect3DVertexBuffer9* buffer = Upload(Quad(-1, -1, 1, 1, 0.5f, kRed), kColouredFvf);
+  IDirect3DVertexBuffer9* buffer = Upload(Quad(-1, -1, 1, 1, 0.5f, kRed));
   void* outer = nullptr;
   ASSERT_EQ(buffer->Lock(0, 0, &outer, 0), S_OK);  // nested: the upload waits for the outer lock
   Rewrite(buffer, Quad(-1, -1, 1, 1, 0.5f, kGreen), 0, D3DLOCK_DISCARD);
@@ -54,7 +52,7 @@ TEST_F(GlDeviceTest, TextureRectLocksHonourThePitchAndX8TexturesDrawOpaque) {
   ASSERT_EQ(texture->UnlockRect(0), S_OK);
   SetStates({D3DRS_ALPHABLENDENABLE, TRUE, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA, D3DRS_DESTBLEND,
              D3DBLEND_INVSRCALPHA});
-  Draw(TexturedQuad(kWhite), kTexturedFvf);
+  Draw(TexturedQuad(kWhite));
   Read();
   EXPECT_TRUE(PixelNear(Pixel(5, 32), kRed));
   EXPECT_TRUE(PixelNear(Pixel(32, 32), kGreen));
@@ -78,34 +76,41 @@ TEST(GlDeviceLifetimeTest, TwoDevicesDrawTheirOwnPictures) {
   first->Release();
 }
 
+// Indexed draws read their indices, from the base vertex on: each must name a vertex of the
+// stream.
 TEST_F(GlDeviceTest, DrawsOutsideTheStreamOrOfAFormatItCannotHoldAreRefusedWithoutDrawing) {
-  // FVF, stride, type, start and count of six 16-byte vertices: past the end, counts that
-  // overflow, no primitives, an unknown type, pretransformed vertices, a stride below the FVF's
-  // size, no stride.
   constexpr D3DPRIMITIVETYPE kList = D3DPT_TRIANGLELIST;
+  constexpr DWORD kColoured = ColouredVertex::kFvf;
+  // FVF, stride, type, start and count of the quad's six 16-byte vertices
+  // clang-format off
   const std::tuple<DWORD, UINT, D3DPRIMITIVETYPE, UINT, UINT> cases[] = {
-      {kColouredFvf, 16, kList, 1, 2},
-      {kColouredFvf, 16, kList, 0, 0xFFFFFFFFu},
-      {kColouredFvf, 16, D3DPT_POINTLIST, 0xFFFFFFFFu, 1},
-      {kColouredFvf, 16, kList, 0, 0},
-      {kColouredFvf, 16, D3DPRIMITIVETYPE(9), 0, 1},
-      {0x004 | D3DFVF_DIFFUSE, 16, kList, 0, 1},
-      {kTexturedFvf, 16, kList, 0, 1},
-      {kColouredFvf, 0, kList, 0, 1}};
-  IDirect3DVertexBuffer9* buffer = Upload(Quad(-1, -1, 1, 1, 0.5f, kRed), kColouredFvf);
+      {kColoured, 16, kList, 1, 2},                             // past the end
+      {kColoured, 16, kList, 0, 0xFFFFFFFFu},                   // counts that overflow
+      {kColoured, 16, D3DPT_POINTLIST, 0xFFFFFFFFu, 1},
+      {kColoured, 16, kList, 0, 0},                             // no primitives
+      {kColoured, 16, D3DPRIMITIVETYPE(9), 0, 1},               // an unknown type
+      {0x004 | D3DFVF_DIFFUSE, 16, kList, 0, 1},                // pretransformed vertices
+      {TexturedVertex::kFvf, 16, kList, 0, 1},                  // a stride below the FVF's size
+      {kColoured, 0, kList, 0, 1}};                             // no stride
+  // clang-format on
+  IDirect3DVertexBuffer9* buffer = Upload(Quad(-1, -1, 1, 1, 0.5f, kRed));
   for (const auto& [fvf, stride, type, start, count] : cases) {
     ASSERT_EQ(device_->SetStreamSource(0, buffer, 0, stride), S_OK);
     ASSERT_EQ(device_->SetFVF(fvf), S_OK);
     EXPECT_EQ(device_->DrawPrimitive(type, start, count), D3DERR_INVALIDCALL) << count;
   }
-  // Indexed draws read their indices: each must name a vertex of the stream.
   ASSERT_EQ(device_->SetStreamSource(0, buffer, 0, 16), S_OK);
-  ASSERT_EQ(device_->SetFVF(kColouredFvf), S_OK);
-  MakeIndices(std::vector<std::uint16_t>{0, 1, 6});  // the quad's vertices are 0 to 5
-  EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, 0, 1), D3DERR_INVALIDCALL);
-  EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, -1, 0, 6, 0, 1), D3DERR_INVALIDCALL);
+  ASSERT_EQ(device_->SetFVF(kColoured), S_OK);
+  MakeIndices({0, 1, 2, 3});  // the quad's vertices are 0 to 5
+  EXPECT_EQ(device_->DrawIndexedPrimitive(kList, 3, 0, 6, 1, 1), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->DrawIndexedPrimitive(kList, -1, 0, 6, 0, 1), D3DERR_INVALIDCALL);
   Read();
   EXPECT_EQ(CountNear(kBlack), int(kSize * kSize));
+  // From base vertex 3 the indices name the second (lower-left) triangle.
+  ASSERT_EQ(device_->DrawIndexedPrimitive(kList, 3, 0, 3, 0, 1), S_OK);
+  Read();
+  EXPECT_TRUE(PixelNear(Pixel(10, 50), kRed));
+  EXPECT_TRUE(PixelNear(Pixel(50, 10), kBlack));
 }
 
 }  // namespace

@@ -1,32 +1,56 @@
 #include "platform/devices/gl/tests/gl_test_device.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/devices/gl/tests/gl_required.h"
 
+UINT Mesh::Primitives() const {
+  const auto vertices = UINT(bytes.size() / stride);
+  return type == D3DPT_POINTLIST ? vertices : vertices / 3;
+}
+
+Mesh operator+(Mesh first, const Mesh& second) {
+  first.bytes.insert(first.bytes.end(), second.bytes.begin(), second.bytes.end());
+  return first;
+}
+
+Mesh Quad(float x0, float y0, float x1, float y1, float z, D3DCOLOR colour) {
+  return MeshOf<ColouredVertex>({{x0, y1, z, colour},
+                                 {x1, y1, z, colour},
+                                 {x1, y0, z, colour},
+                                 {x0, y1, z, colour},
+                                 {x1, y0, z, colour},
+                                 {x0, y0, z, colour}});
+}
+
+Mesh TexturedQuad(D3DCOLOR colour, D3DCOLOR lower_left) {
+  const D3DCOLOR c = colour, l = lower_left;
+  return MeshOf<TexturedVertex>({{-1, 1, 0.5f, c, 0, 0},
+                                 {1, 1, 0.5f, c, 1, 0},
+                                 {1, -1, 0.5f, c, 1, 1},
+                                 {-1, 1, 0.5f, l, 0, 0},
+                                 {1, -1, 0.5f, l, 1, 1},
+                                 {-1, -1, 0.5f, l, 0, 1}});
+}
+
+Mesh TexturedQuad(D3DCOLOR colour) {
+  return TexturedQuad(colour, colour);
+}
+
+Mesh Point(float x, float y, float z, float size, D3DCOLOR colour) {
+  return MeshOf<PointVertex>({{x, y, z, size, colour}}, D3DPT_POINTLIST);
+}
+
 ::testing::AssertionResult PixelNear(std::uint32_t actual, std::uint32_t expected, int tolerance) {
   for (int shift = 0; shift < 32; shift += 8) {
     if (std::abs(int((actual >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > tolerance) {
-      char text[64];
-      std::snprintf(text, sizeof text, "pixel %08X, expected %08X +-%d", actual, expected,
-                    tolerance);
-      return ::testing::AssertionFailure() << text;
+      return ::testing::AssertionFailure() << std::hex << "pixel " << actual << ", expected "
+                                           << expected << std::dec << " +-" << tolerance;
     }
   }
   return ::testing::AssertionSuccess();
-}
-
-std::vector<ColouredVertex> Quad(float x0, float y0, float x1, float y1, float z, D3DCOLOR colour) {
-  return {{x0, y1, z, colour}, {x1, y1, z, colour}, {x1, y0, z, colour},
-          {x0, y1, z, colour}, {x1, y0, z, colour}, {x0, y0, z, colour}};
-}
-
-std::vector<TexturedVertex> TexturedQuad(D3DCOLOR colour, float z) {
-  return {{-1, 1, z, colour, 0, 0}, {1, 1, z, colour, 1, 0},  {1, -1, z, colour, 1, 1},
-          {-1, 1, z, colour, 0, 0}, {1, -1, z, colour, 1, 1}, {-1, -1, z, colour, 0, 1}};
 }
 
 namespace {
@@ -62,11 +86,11 @@ void GlDeviceTest::TearDown() {
   device_->Release();
 }
 
-void GlDeviceTest::SetStates(std::initializer_list<DWORD> states_and_values, bool stage0) {
-  const DWORD* v = states_and_values.begin();
+void GlDeviceTest::SetStates(const std::vector<DWORD>& states_and_values, bool stage0) {
   for (std::size_t i = 0; i + 1 < states_and_values.size(); i += 2) {
-    EXPECT_EQ(stage0 ? device_->SetTextureStageState(0, D3DTEXTURESTAGESTATETYPE(v[i]), v[i + 1])
-                     : device_->SetRenderState(D3DRENDERSTATETYPE(v[i]), v[i + 1]),
+    const DWORD state = states_and_values[i], value = states_and_values[i + 1];
+    EXPECT_EQ(stage0 ? device_->SetTextureStageState(0, D3DTEXTURESTAGESTATETYPE(state), value)
+                     : device_->SetRenderState(D3DRENDERSTATETYPE(state), value),
               S_OK);
   }
 }
@@ -75,20 +99,28 @@ void GlDeviceTest::ClearTo(D3DCOLOR colour, float z) {
   EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, z, 0), S_OK);
 }
 
-IDirect3DVertexBuffer9* GlDeviceTest::Upload(const void* vertices, UINT bytes, UINT stride,
-                                             DWORD fvf) {
+IDirect3DVertexBuffer9* GlDeviceTest::Upload(const Mesh& mesh) {
+  const auto size = UINT(mesh.bytes.size());
   IDirect3DVertexBuffer9* buffer = nullptr;
-  HRESULT created = device_->CreateVertexBuffer(bytes, 0, fvf, D3DPOOL_MANAGED, &buffer, nullptr);
-  buffer = Filled(created, buffer, vertices, bytes, &owned_);
-  EXPECT_EQ(device_->SetStreamSource(0, buffer, 0, stride), S_OK);
-  EXPECT_EQ(device_->SetFVF(fvf), S_OK);
+  HRESULT created =
+      device_->CreateVertexBuffer(size, 0, mesh.fvf, D3DPOOL_MANAGED, &buffer, nullptr);
+  buffer = Filled(created, buffer, mesh.bytes.data(), size, &owned_);
+  EXPECT_EQ(device_->SetStreamSource(0, buffer, 0, mesh.stride), S_OK);
+  EXPECT_EQ(device_->SetFVF(mesh.fvf), S_OK);
   return buffer;
 }
 
-void GlDeviceTest::MakeIndices(const void* indices, UINT bytes, D3DFORMAT format) {
+void GlDeviceTest::Draw(const Mesh& mesh) {
+  Upload(mesh);
+  EXPECT_EQ(device_->DrawPrimitive(mesh.type, 0, mesh.Primitives()), S_OK);
+}
+
+void GlDeviceTest::MakeIndices(const std::vector<std::uint32_t>& indices) {
+  const auto size = UINT(indices.size() * sizeof(std::uint32_t));
   IDirect3DIndexBuffer9* buffer = nullptr;
-  HRESULT created = device_->CreateIndexBuffer(bytes, 0, format, D3DPOOL_MANAGED, &buffer, nullptr);
-  EXPECT_EQ(device_->SetIndices(Filled(created, buffer, indices, bytes, &owned_)), S_OK);
+  HRESULT created =
+      device_->CreateIndexBuffer(size, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &buffer, nullptr);
+  EXPECT_EQ(device_->SetIndices(Filled(created, buffer, indices.data(), size, &owned_)), S_OK);
 }
 
 IDirect3DTexture9* GlDeviceTest::MakeTexture(UINT width, UINT height,

@@ -1,5 +1,5 @@
-// Shared pieces of the GlDevice tests: a fixture that makes a small device (see gl_required.h
-// for a machine without OpenGL), the vertex records drawn, and pixel checks.
+// Shared pieces of the GlDevice tests: meshes to draw, a fixture that makes a small device (see
+// gl_required.h for a machine without OpenGL), and pixel checks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,32 +12,51 @@
 constexpr D3DCOLOR kBlack = 0xFF000000, kRed = 0xFFFF0000, kGreen = 0xFF00FF00;
 constexpr D3DCOLOR kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
 
-struct ColouredVertex {  // kColouredFvf
+struct ColouredVertex {
+  static constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
   float x, y, z;
   D3DCOLOR colour;
 };
-struct TexturedVertex {  // kTexturedFvf
+struct TexturedVertex {
+  static constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
   float x, y, z;
   D3DCOLOR colour;
   float u, v;
 };
-struct PointVertex {  // kPointFvf
+struct PointVertex {
+  static constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_PSIZE | D3DFVF_DIFFUSE;
   float x, y, z;
-  float size;
+  float size;  // pixels
   D3DCOLOR colour;
 };
-constexpr DWORD kColouredFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
-constexpr DWORD kTexturedFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-constexpr DWORD kPointFvf = D3DFVF_XYZ | D3DFVF_PSIZE | D3DFVF_DIFFUSE;
+
+// Vertices of one FVF as a vertex buffer holds them, and the primitives they are drawn as.
+struct Mesh {
+  DWORD fvf;
+  UINT stride;  // bytes
+  D3DPRIMITIVETYPE type;
+  std::vector<BYTE> bytes;
+  UINT Primitives() const;
+};
+template <typename Vertex>
+Mesh MeshOf(const std::vector<Vertex>& vertices, D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST) {
+  const auto* first = reinterpret_cast<const BYTE*>(vertices.data());
+  return {Vertex::kFvf, sizeof(Vertex), type, {first, first + vertices.size() * sizeof(Vertex)}};
+}
+Mesh operator+(Mesh first, const Mesh& second);  // both in one mesh of the first's FVF
+
+// A triangle-list quad over x0..x1, y0..y1 in clip space at depth z, clockwise as seen.
+Mesh Quad(float x0, float y0, float x1, float y1, float z, D3DCOLOR colour);
+// The full-screen quad, u and v running from the top-left corner; its lower-left triangle is
+// `lower_left`, the other `colour`.
+Mesh TexturedQuad(D3DCOLOR colour, D3DCOLOR lower_left);
+Mesh TexturedQuad(D3DCOLOR colour);
+// A point list of one point `size` pixels wide.
+Mesh Point(float x, float y, float z, float size, D3DCOLOR colour = kRed);
 
 // Passes when every channel is within `tolerance` of the expected one.
 ::testing::AssertionResult PixelNear(std::uint32_t actual, std::uint32_t expected,
                                      int tolerance = 2);
-
-// A triangle-list quad over x0..x1, y0..y1 in clip space at depth z, clockwise as seen.
-std::vector<ColouredVertex> Quad(float x0, float y0, float x1, float y1, float z, D3DCOLOR colour);
-// The full-screen quad with u and v running from the top-left corner.
-std::vector<TexturedVertex> TexturedQuad(D3DCOLOR colour, float z = 0.5f);
 
 // A kSize x kSize device, lighting off (so vertex colours draw as they are, as the emitter's
 // base sets it), cleared to black with depth 1. What the helpers create is released at the end,
@@ -51,30 +70,13 @@ class GlDeviceTest : public ::testing::Test {
   void TearDown() override;
 
   // Render states, or stage 0's states, from a list of state, value, state, value...
-  void SetStates(std::initializer_list<DWORD> states_and_values, bool stage0 = false);
-  void SetStage0(std::initializer_list<DWORD> states_and_values) {
-    SetStates(states_and_values, true);
-  }
+  void SetStates(const std::vector<DWORD>& states_and_values, bool stage0 = false);
   void ClearTo(D3DCOLOR colour, float z = 1.0f);
-  // A vertex buffer holding these vertices, bound to stream 0 with their stride and FVF.
-  template <typename Vertex>
-  IDirect3DVertexBuffer9* Upload(const std::vector<Vertex>& vertices, DWORD fvf) {
-    return Upload(vertices.data(), UINT(vertices.size() * sizeof(Vertex)), sizeof(Vertex), fvf);
-  }
-  // Uploads the vertices and draws all of them.
-  template <typename Vertex>
-  void Draw(const std::vector<Vertex>& vertices, DWORD fvf,
-            D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST) {
-    Upload(vertices, fvf);
-    const auto count = UINT(type == D3DPT_POINTLIST ? vertices.size() : vertices.size() / 3);
-    EXPECT_EQ(device_->DrawPrimitive(type, 0, count), S_OK);
-  }
-  // An index buffer holding these 16- or 32-bit indices, bound.
-  template <typename Index>
-  void MakeIndices(const std::vector<Index>& indices) {
-    MakeIndices(indices.data(), UINT(indices.size() * sizeof(Index)),
-                sizeof(Index) == 2 ? D3DFMT_INDEX16 : D3DFMT_INDEX32);
-  }
+  // A vertex buffer holding the mesh, bound to stream 0 with its stride and FVF.
+  IDirect3DVertexBuffer9* Upload(const Mesh& mesh);
+  void Draw(const Mesh& mesh);  // uploads all of it and draws it
+  // An index buffer holding these 32-bit indices, bound.
+  void MakeIndices(const std::vector<std::uint32_t>& indices);
   // A one-level texture filled row by row from `texels` (top row first), bound to stage 0.
   IDirect3DTexture9* MakeTexture(UINT width, UINT height, const std::vector<D3DCOLOR>& texels,
                                  D3DFORMAT format = D3DFMT_A8R8G8B8);
@@ -87,8 +89,4 @@ class GlDeviceTest : public ::testing::Test {
   GlDevice* device_ = nullptr;
   std::vector<std::uint32_t> pixels_;
   std::vector<IUnknown*> owned_;  // released in TearDown
-
- private:
-  IDirect3DVertexBuffer9* Upload(const void* vertices, UINT bytes, UINT stride, DWORD fvf);
-  void MakeIndices(const void* indices, UINT bytes, D3DFORMAT format);
 };
