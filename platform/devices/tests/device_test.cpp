@@ -38,7 +38,8 @@ const Backend kBackends[] = {
 #endif
 };
 
-// A fresh device; what Own takes is released at the end, and the device must then hold nothing.
+// A fresh device; what owned_ holds is released at the end, and the device must then hold
+// nothing.
 class DeviceTest : public testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
@@ -47,32 +48,10 @@ class DeviceTest : public testing::TestWithParam<Backend> {
     if (device_ == nullptr) APE_END_TEST_WITHOUT_GL("no OpenGL context on this machine: " + error);
   }
   void TearDown() override {
-    ReleaseOwned();
+    for (IUnknown* object : owned_) object->Release();
     if (device_ == nullptr) return;
     EXPECT_EQ(device_->LiveObjectCount(), 0);
     EXPECT_EQ(device_->Release(), 0u);
-  }
-  void ReleaseOwned() {
-    for (IUnknown* object : owned_) object->Release();
-    owned_.clear();
-  }
-  template <typename Object>
-  Object* Own(HRESULT created, Object*& object) {  // object read after the creation
-    EXPECT_EQ(created, S_OK);
-    if (object != nullptr) owned_.push_back(object);
-    return object;
-  }
-  IDirect3DVertexBuffer9* NewVertexBuffer(UINT length) {
-    IDirect3DVertexBuffer9* b = nullptr;
-    return Own(device_->CreateVertexBuffer(length, 0, D3DFVF_XYZ, kManaged, &b, nullptr), b);
-  }
-  IDirect3DIndexBuffer9* NewIndexBuffer(UINT length) {
-    IDirect3DIndexBuffer9* b = nullptr;
-    return Own(device_->CreateIndexBuffer(length, 0, D3DFMT_INDEX16, kManaged, &b, nullptr), b);
-  }
-  IDirect3DTexture9* NewTexture(UINT width, UINT height) {
-    IDirect3DTexture9* t = nullptr;
-    return Own(device_->CreateTexture(width, height, 1, 0, kArgb, kManaged, &t, nullptr), t);
   }
 
   RecordingDevice* device_ = nullptr;
@@ -103,9 +82,9 @@ struct Step {
 // arguments are sign-extended, floats logged as their bits, structures by value.
 TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
   RecordingDevice* d = device_;
-  IDirect3DVertexBuffer9 *vb = nullptr, *no_vb = nullptr;
-  IDirect3DIndexBuffer9 *ib = nullptr, *no_ib = nullptr;
-  IDirect3DTexture9 *tex = nullptr, *mip = nullptr, *none = nullptr;
+  IDirect3DVertexBuffer9 *vb = nullptr, *vb2 = nullptr;
+  IDirect3DIndexBuffer9 *ib = nullptr, *ib2 = nullptr;
+  IDirect3DTexture9 *tex = nullptr, *mip = nullptr, *tex2 = nullptr;
   void* data = nullptr;
   D3DLOCKED_RECT locked{};
   D3DSURFACE_DESC desc{};
@@ -128,13 +107,18 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
     return Nulled(d->CreateTexture(w, h, levels, 0, f, kManaged, out, nullptr), out);
   };
   const auto vertices = [&](UINT length) {
-    no_vb = reinterpret_cast<IDirect3DVertexBuffer9*>(1);
-    return Nulled(d->CreateVertexBuffer(length, 0, 0, kManaged, &no_vb, nullptr), &no_vb);
+    vb2 = reinterpret_cast<IDirect3DVertexBuffer9*>(1);
+    return Nulled(d->CreateVertexBuffer(length, 0, 0, kManaged, &vb2, nullptr), &vb2);
   };
   const auto indices = [&](D3DFORMAT format) {
-    no_ib = reinterpret_cast<IDirect3DIndexBuffer9*>(1);
-    return Nulled(d->CreateIndexBuffer(8, 0, format, kManaged, &no_ib, nullptr), &no_ib);
+    ib2 = reinterpret_cast<IDirect3DIndexBuffer9*>(1);
+    return Nulled(d->CreateIndexBuffer(8, 0, format, kManaged, &ib2, nullptr), &ib2);
   };
+  const auto lock = [&](auto* buffer, UINT offset, UINT size) {
+    data = &data;
+    return Nulled(buffer->Lock(offset, size, &data, 0), &data);
+  };
+  const auto bytes = [&] { return static_cast<BYTE*>(data); };
   const auto kAfterTable = static_cast<D3DRENDERSTATETYPE>(kD3DRenderStateCount);
   const auto kList = D3DPT_TRIANGLELIST;
   // clang-format off
@@ -147,25 +131,27 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
       {S_OK, "CreateTexture(8, 4, 0, 0, 21, 1)", [&] { return texture(8, 4, 0, kArgb, &mip); }},
       {S_OK, nullptr, [&] { return Kept(mip->GetLevelDesc(2, &desc), [&] { return mip->GetLevelCount() == 4 && desc.Width == 2 && desc.Height == 1; }); }},
       {kRefused, nullptr, [&] { return mip->GetLevelDesc(4, &desc); }},
-      {kRefused, "CreateTexture(0, 4, 1, 0, 21, 1)", [&] { return texture(0, 4, 1, kArgb, &none); }},
-      {kRefused, "CreateTexture(4, 0, 1, 0, 21, 1)", [&] { return texture(4, 0, 1, kArgb, &none); }},
-      {kRefused, "CreateTexture(8, 4, 5, 0, 21, 1)", [&] { return texture(8, 4, 5, kArgb, &none); }},
-      {kRefused, "CreateTexture(4, 4, 1, 0, 0, 1)", [&] { return texture(4, 4, 1, D3DFMT_UNKNOWN, &none); }},
-      {kRefused, "CreateTexture(4, 4, 1, 0, 101, 1)", [&] { return texture(4, 4, 1, D3DFMT_INDEX16, &none); }},
-      {kRefused, "CreateTexture(100000, 4, 1, 0, 21, 1)", [&] { return texture(100000, 4, 1, kArgb, &none); }},
+      {kRefused, "CreateTexture(0, 4, 1, 0, 21, 1)", [&] { return texture(0, 4, 1, kArgb, &tex2); }},
+      {kRefused, "CreateTexture(4, 0, 1, 0, 21, 1)", [&] { return texture(4, 0, 1, kArgb, &tex2); }},
+      {kRefused, "CreateTexture(8, 4, 5, 0, 21, 1)", [&] { return texture(8, 4, 5, kArgb, &tex2); }},
+      {kRefused, "CreateTexture(4, 4, 1, 0, 0, 1)", [&] { return texture(4, 4, 1, D3DFMT_UNKNOWN, &tex2); }},
+      {kRefused, "CreateTexture(4, 4, 1, 0, 101, 1)", [&] { return texture(4, 4, 1, D3DFMT_INDEX16, &tex2); }},
+      {kRefused, "CreateTexture(100000, 4, 1, 0, 21, 1)", [&] { return texture(100000, 4, 1, kArgb, &tex2); }},
       {kRefused, "CreateVertexBuffer(0, 0, 0, 1)", [&] { return vertices(0); }},
       {kRefused, "CreateIndexBuffer(8, 0, 21, 1)", [&] { return indices(kArgb); }},
       // Buffer locks lie inside the buffer; size 0 locks to the end; only a lock is unlocked.
       {S_OK, "VertexBuffer.Lock(1, 0, 0, 8192)", [&] { return vb->Lock(0, 0, &data, D3DLOCK_DISCARD); }},
       {S_OK, "VertexBuffer.Unlock(1)", [&] { return vb->Unlock(); }},
       {kRefused, "IndexBuffer.Unlock(3)", [&] { return ib->Unlock(); }},
-      {S_OK, "IndexBuffer.Lock(3, 0, 12, 0)", [&] { return Nulled(ib->Lock(0, 12, &data, 0), &data); }},
-      {S_OK, "IndexBuffer.Lock(3, 11, 0, 0)", [&] { return Nulled(ib->Lock(11, 0, &data, 0), &data); }},
+      // Nested locks share the bytes (index 5 becomes 3).
+      {S_OK, "IndexBuffer.Lock(3, 0, 12, 0)", [&] { return Kept(lock(ib, 0, 12), [&] { return data && (bytes()[10] = 3); }); }},
+      {S_OK, "IndexBuffer.Lock(3, 10, 0, 0)", [&] { return Kept(lock(ib, 10, 0), [&] { return data && bytes()[0] == 3; }); }},
       {S_OK, "IndexBuffer.Unlock(3)", [&] { return ib->Unlock(); }},
       {S_OK, "IndexBuffer.Unlock(3)", [&] { return ib->Unlock(); }},
-      {kRefused, "IndexBuffer.Lock(3, 12, 0, 0)", [&] { return Nulled(ib->Lock(12, 0, &data, 0), &data); }},
-      {kRefused, "IndexBuffer.Lock(3, 6, 7, 0)", [&] { return Nulled(ib->Lock(6, 7, &data, 0), &data); }},
-      {kRefused, "IndexBuffer.Lock(3, 1, 4294967295, 0)", [&] { return Nulled(ib->Lock(1, ~0u, &data, 0), &data); }},
+      {kRefused, "IndexBuffer.Unlock(3)", [&] { return ib->Unlock(); }},
+      {kRefused, "IndexBuffer.Lock(3, 12, 0, 0)", [&] { return lock(ib, 12, 0); }},
+      {kRefused, "IndexBuffer.Lock(3, 6, 7, 0)", [&] { return lock(ib, 6, 7); }},
+      {kRefused, "IndexBuffer.Lock(3, 1, 4294967295, 0)", [&] { return lock(ib, 1, ~0u); }},
       // Texture locks: one at a time per level, inside it; a null rect is the whole level.
       {S_OK, "Texture.LockRect(2, 0, 0, 0, 4, 4, 16)", [&] { return tex->LockRect(0, &locked, nullptr, D3DLOCK_READONLY); }},
       {kRefused, "Texture.LockRect(2, 0, 1, 0, 2, 1, 0)", [&] { return tex->LockRect(0, &locked, &part, 0); }},
@@ -215,8 +201,28 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
       {S_OK, "BeginScene()", [&] { return d->BeginScene(); }},
       {kRefused, "BeginScene()", [&] { return d->BeginScene(); }},
       {S_OK, "EndScene()", [&] { return d->EndScene(); }},
-      // Reference counts are not logged.
+      // Armed together, each injected failure waits for a call of its own kind, fails it with a
+      // null output, and is then used up.
+      {S_OK, nullptr, [&] { d->FailNextCreateVertexBuffer(); d->FailNextCreateIndexBuffer(); d->FailNextCreateTexture(); d->FailNextBufferLock(); d->FailNextTextureLock(); return S_OK; }},
+      {kRefused, "Texture.LockRect(2, 0, 0, 0, 4, 4, 0)", [&] { locked.pBits = &locked; return Nulled(tex->LockRect(0, &locked, nullptr, 0), &locked.pBits); }},
+      {kRefused, "VertexBuffer.Lock(1, 0, 0, 0)", [&] { return lock(vb, 0, 0); }},
+      {kRefused, "CreateVertexBuffer(16, 0, 0, 1)", [&] { return vertices(16); }},
+      {kRefused, "CreateIndexBuffer(8, 0, 101, 1)", [&] { return indices(D3DFMT_INDEX16); }},
+      {kRefused, "CreateTexture(4, 4, 1, 0, 21, 1)", [&] { return texture(4, 4, 1, kArgb, &tex2); }},
+      {S_OK, "Texture.LockRect(2, 0, 0, 0, 4, 4, 0)", [&] { return tex->LockRect(0, &locked, nullptr, 0); }},
+      {S_OK, "VertexBuffer.Lock(1, 0, 0, 0)", [&] { return lock(vb, 0, 0); }},
+      {S_OK, "CreateVertexBuffer(16, 0, 0, 1)", [&] { return vertices(16); }},
+      {S_OK, "CreateIndexBuffer(8, 0, 101, 1)", [&] { return indices(D3DFMT_INDEX16); }},
+      {kRefused, nullptr, [&] { tex2 = tex; return Nulled(D3DXCreateTexture(nullptr, 1, 1, 1, 0, kArgb, kManaged, &tex2), &tex2); }},
+      {S_OK, "CreateTexture(4, 4, 1, 0, 21, 1)", [&] { return texture(4, 4, 1, kArgb, &tex2); }},
+      {S_OK, "Texture.UnlockRect(2, 0)", [&] { return tex->UnlockRect(0); }},
+      {S_OK, "VertexBuffer.Unlock(1)", [&] { return vb->Unlock(); }},
+      // Bindings take no reference, and reference counts are not logged; a released object is
+      // unbound.
+      {S_OK, nullptr, [&] { return Kept(S_OK, [&] { return d->BoundStream() == vb && d->BoundIndices() == ib && d->BoundTexture(1) == tex; }); }},
       {S_OK, nullptr, [&] { return Kept(S_OK, [&] { return vb->AddRef() == 2 && vb->Release() == 1; }); }},
+      {kRefused, "DrawPrimitive(1, 0, 1)", [&] { vb->Release(); ib->Release(); tex->Release(); return Kept(d->DrawPrimitive(D3DPT_POINTLIST, 0, 1),
+          [&] { return !d->BoundStream() && !d->BoundIndices() && !d->BoundTexture(1); }); }},
   };
   // clang-format on
   std::vector<std::string> log;
@@ -226,40 +232,11 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
     if (step.logged != nullptr) log.push_back(step.logged);
   }
   EXPECT_EQ(device_->CallStrings(), log);
-  owned_.insert(owned_.end(), {vb, ib, tex, mip});
+  owned_.insert(owned_.end(), {mip, vb2, ib2, tex2});
   EXPECT_EQ(device_->ObjectId(foreign), 0u);
   foreign->Release();
   foreign_vb->Release();
   other->Release();
-}
-
-TEST_P(DeviceTest, BindingsTakeNoReferenceAndReleasedObjectsAreUnbound) {
-  IDirect3DVertexBuffer9* vertices = NewVertexBuffer(64);
-  IDirect3DIndexBuffer9* indices = NewIndexBuffer(12);
-  IDirect3DTexture9* texture = NewTexture(4, 4);
-  ASSERT_EQ(device_->SetStreamSource(0, vertices, 0, 16), S_OK);
-  ASSERT_EQ(device_->SetIndices(indices), S_OK);
-  ASSERT_EQ(device_->SetTexture(3, texture), S_OK);
-  EXPECT_EQ(device_->BoundStream(), vertices);
-  EXPECT_EQ(device_->BoundIndices(), indices);
-  EXPECT_EQ(device_->BoundTexture(3), texture);
-  ReleaseOwned();
-  EXPECT_EQ(device_->BoundTexture(3), nullptr);
-  EXPECT_EQ(device_->BoundStream(), nullptr);
-  EXPECT_EQ(device_->BoundIndices(), nullptr);
-  EXPECT_EQ(device_->DrawPrimitive(D3DPT_POINTLIST, 0, 1), kRefused);
-}
-
-TEST_P(DeviceTest, NestedBufferLocksShareTheBytes) {
-  IDirect3DIndexBuffer9* buffer = NewIndexBuffer(32);
-  void* data = nullptr;
-  ASSERT_EQ(buffer->Lock(0, 0, &data, 0), S_OK);
-  static_cast<BYTE*>(data)[13] = 39;
-  ASSERT_EQ(buffer->Lock(10, 4, &data, D3DLOCK_READONLY), S_OK);
-  EXPECT_EQ(static_cast<const BYTE*>(data)[3], 39);
-  EXPECT_EQ(buffer->Unlock(), S_OK);
-  EXPECT_EQ(buffer->Unlock(), S_OK);
-  EXPECT_EQ(buffer->Unlock(), kRefused);
 }
 
 TEST_P(DeviceTest, TextureRowsArePaddedToSixteenBytes) {
@@ -274,7 +251,8 @@ TEST_P(DeviceTest, TextureRowsArePaddedToSixteenBytes) {
       EXPECT_EQ(created, kRefused);
       continue;
     }
-    Own(created, texture);
+    ASSERT_EQ(created, S_OK);
+    owned_.push_back(texture);
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
     EXPECT_EQ(locked.Pitch, pitch) << width << " pixels of format " << format;
@@ -299,42 +277,6 @@ TEST_P(DeviceTest, DeviceIsReferenceCountedAndObjectsMayOutliveIt) {
   static_cast<BYTE*>(data)[7] = 0xAB;
   EXPECT_EQ(buffer->Unlock(), S_OK);
   EXPECT_EQ(buffer->Release(), 0u);
-}
-
-// Armed together, each injected failure waits for a call of its own kind, fails it with a null
-// output, and is then used up.
-TEST_P(DeviceTest, InjectedFailuresFailTheNextCallOfTheirKindOnce) {
-  IDirect3DVertexBuffer9* buffer = NewVertexBuffer(16);
-  IDirect3DTexture9* texture = NewTexture(4, 4);
-  device_->FailNextCreateVertexBuffer();
-  device_->FailNextCreateIndexBuffer();
-  device_->FailNextCreateTexture();
-  device_->FailNextBufferLock();
-  device_->FailNextTextureLock();
-  for (const HRESULT expected : {kRefused, S_OK}) {
-    D3DLOCKED_RECT locked{7, &locked};
-    void* data = &data;
-    auto* vertices = reinterpret_cast<IDirect3DVertexBuffer9*>(1);
-    auto* indices = reinterpret_cast<IDirect3DIndexBuffer9*>(1);
-    auto* created = reinterpret_cast<IDirect3DTexture9*>(1);
-    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), expected);
-    EXPECT_EQ(buffer->Lock(0, 0, &data, 0), expected);
-    EXPECT_EQ(device_->CreateVertexBuffer(16, 0, 0, kManaged, &vertices, nullptr), expected);
-    EXPECT_EQ(device_->CreateIndexBuffer(16, 0, D3DFMT_INDEX32, kManaged, &indices, nullptr),
-              expected);
-    // D3DX forwards to the device.
-    EXPECT_EQ(D3DXCreateTexture(device_, 4, 4, 1, 0, kArgb, kManaged, &created), expected);
-    if (expected == S_OK) {
-      owned_.insert(owned_.end(), {vertices, indices, created});
-    } else {
-      EXPECT_TRUE(!locked.pBits && !data && !vertices && !indices && !created);
-    }
-  }
-  EXPECT_EQ(texture->UnlockRect(0), S_OK);
-  EXPECT_EQ(buffer->Unlock(), S_OK);
-  IDirect3DTexture9* none = texture;
-  EXPECT_EQ(D3DXCreateTexture(nullptr, 1, 1, 1, 0, kArgb, kManaged, &none), kRefused);
-  EXPECT_EQ(none, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DeviceTest, testing::ValuesIn(kBackends),

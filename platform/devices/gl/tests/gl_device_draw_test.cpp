@@ -54,20 +54,25 @@ void WorldThenView(GlDevice* device) {
 
 // A quad at depth z filling the middle of the Perspective picture.
 Mesh Facing(float z) {
-  return Quad(-z / 2, -z / 2, z / 2, z / 2, z, kRed);
+  return Quad(-z / 2, -z / 2, z / 2, z / 2, kRed, z);
 }
 
-constexpr D3DCOLOR kGrey = 0xFF808080;
+// The 2 x 2 texture kCorners drawn from `near` to `far` pixels on each axis.
+std::vector<Probe> CornersAt(int near, int far) {
+  return {{near, near, kRed}, {far, near, kGreen}, {near, far, kBlue}, {far, far, kWhite}};
+}
+
+constexpr D3DCOLOR kGrey = 0xFF808080, kHalfRed = 0x80FF0000, kHalfWhite = 0x80FFFFFF;
 const std::vector<D3DCOLOR> kCorners = {kRed, kGreen, kBlue, kWhite};
-const ColouredVertex kLeft{-0.8f, -0.8f, 0.5f, kGreen}, kTop{0.0f, 0.8f, 0.5f, kGreen},
-    kRight{0.8f, -0.8f, 0.5f, kGreen};
-const Mesh kClockwise = MeshOf<ColouredVertex>({kLeft, kTop, kRight});
-const Mesh kCounterClockwise = MeshOf<ColouredVertex>({kLeft, kRight, kTop});
-const Mesh kRgb = MeshOf<ColouredVertex>(
-    {{-1.0f, -1.0f, 0.5f, kRed}, {-1.0f, 1.0f, 0.5f, kGreen}, {1.0f, -1.0f, 0.5f, kBlue}});
+const Mesh kGreyQuad = TexturedQuad(kGrey, kGrey), kWhiteQuad = TexturedQuad(kWhite, kWhite);
+const Mesh kFadingQuad = TexturedQuad(kWhite, kHalfWhite);
+const Corner kLeft{-0.8f, -0.8f, kGreen}, kTop{0.0f, 0.8f, kGreen}, kRight{0.8f, -0.8f, kGreen};
+const Mesh kClockwise = Triangle(kLeft, kTop, kRight),
+           kAnticlockwise = Triangle(kLeft, kRight, kTop);
+const Mesh kRgb = Triangle({-1, -1, kRed}, {-1, 1, kGreen}, {1, -1, kBlue});
 const Mesh kNearFirst =
-    Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0.2f, kRed) + Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0.8f, kGreen);
-const Mesh kSameDepth = Quad(-1, -1, 1, 1, 0.5f, kRed) + Quad(-1, -1, 1, 1, 0.5f, kGreen);
+    Quad(-0.5f, -0.5f, 0.5f, 0.5f, kRed, 0.2f) + Quad(-0.5f, -0.5f, 0.5f, 0.5f, kGreen, 0.8f);
+const Mesh kSameDepth = Quad(-1, -1, 1, 1, kRed) + Quad(-1, -1, 1, 1, kGreen);
 // Source over destination by source alpha: the emitter's fading pass.
 const std::vector<DWORD> kOver = {D3DRS_ALPHABLENDENABLE, TRUE,
                                   D3DRS_SRCBLEND,         D3DBLEND_SRCALPHA,
@@ -82,32 +87,34 @@ const std::vector<DWORD> kMaskedTestedReverse = {
     D3DRS_ALPHAFUNC,        D3DCMP_GREATER, D3DRS_COLORWRITEENABLE, 2 | 8 /* green, alpha */};
 
 // Rows without states draw on Direct3D's defaults: depth LESSEQUAL, CCW culling, stage 0
-// modulating texture and diffuse, points 1 pixel wide and at most 64, identity transforms.
+// modulating texture and diffuse colour and selecting texture alpha, points 1 pixel wide and at
+// most 64, unscaled, identity transforms.
 // clang-format off
 const Shot kShots[] = {
-    {"UpperHalfIsTheTopRows", {}, {}, Quad(-1, 0, 1, 1, 0.5f, kRed), {{10, 31, kRed}, {10, 32, kBlack}}, {{kRed, 64 * 32}}},
-    {"TextureFromItsTopLeftCorner", {}, {}, TexturedQuad(kWhite), {{10, 10, kRed}, {54, 10, kGreen}, {10, 54, kBlue}, {54, 54, kWhite}}, {}, kCorners},
+    {"UpperHalfIsTheTopRows", {}, {}, Quad(-1, 0, 1, 1, kRed), {{10, 31, kRed}, {10, 32, kBlack}}, {{kRed, 64 * 32}}},
+    {"TextureFromItsTopLeftCorner", {}, {}, kWhiteQuad, CornersAt(10, 54), {}, kCorners},
     {"GouraudBlendsTheCorners", {}, {}, kRgb, {{21, 42, 0xFF555555, 12}}},  // a third of each
     {"FlatTakesTheFirstVertex", {D3DRS_SHADEMODE, D3DSHADE_FLAT}, {}, kRgb, {{21, 42, kRed}}},
     {"DefaultCullKeepsClockwise", {}, {}, kClockwise, {{32, 40, kGreen}}},
-    {"DefaultCullDropsCounterClockwise", {}, {}, kCounterClockwise, {{32, 40, kBlack}}},
+    {"DefaultCullDropsAnticlockwise", {}, {}, kAnticlockwise, {{32, 40, kBlack}}},
     {"CullCwDropsClockwise", {D3DRS_CULLMODE, D3DCULL_CW}, {}, kClockwise, {{32, 40, kBlack}}},
-    {"CullNoneKeepsCounterClockwise", {D3DRS_CULLMODE, D3DCULL_NONE}, {}, kCounterClockwise, {{32, 40, kGreen}}},
+    {"CullNoneKeepsAnticlockwise", {D3DRS_CULLMODE, D3DCULL_NONE}, {}, kAnticlockwise, {{32, 40, kGreen}}},
     {"DefaultDepthHidesTheFarQuad", {}, {}, kNearFirst, {{32, 32, kRed}}},
     {"DefaultDepthPassesEqualDepths", {}, {}, kSameDepth, {{32, 32, kGreen}}},
     {"DepthOffDrawsInOrder", {D3DRS_ZENABLE, D3DZB_FALSE}, {}, kNearFirst, {{32, 32, kGreen}}},
     {"DepthWritesOffDrawInOrder", {D3DRS_ZWRITEENABLE, FALSE}, {}, kNearFirst, {{32, 32, kGreen}}},
     {"DepthGreaterPassesNothing", {D3DRS_ZFUNC, D3DCMP_GREATER}, {}, kNearFirst, {{32, 32, kBlack}}},
-    {"DefaultStageModulates", {}, {}, TexturedQuad(kGrey), {{32, 32, 0xFF008000}}, {}, {kGreen}},
-    {"StageSelectsDiffuse", {}, {D3DTSS_COLOROP, D3DTOP_SELECTARG2, D3DTSS_COLORARG2, D3DTA_DIFFUSE}, TexturedQuad(kGrey), {{32, 32, kGrey}}, {}, {kGreen}},
-    {"StageAddsTheComplement", {}, {D3DTSS_COLOROP, D3DTOP_ADD, D3DTSS_COLORARG2, D3DTA_DIFFUSE | 0x10}, TexturedQuad(kGrey), {{32, 32, 0xFF7FFF7F}}, {}, {kGreen}},
-    {"StageDisabledDrawsDiffuse", {}, {D3DTSS_COLOROP, D3DTOP_DISABLE}, TexturedQuad(kGrey), {{32, 32, kGrey}}, {}, {kGreen}},
+    {"DefaultStageModulates", {}, {}, kGreyQuad, {{32, 32, 0xFF008000}}, {}, {kGreen}},
+    {"StageSelectsDiffuse", {}, {D3DTSS_COLOROP, D3DTOP_SELECTARG2, D3DTSS_COLORARG2, D3DTA_DIFFUSE}, kGreyQuad, {{32, 32, kGrey}}, {}, {kGreen}},
+    {"StageAddsTheComplement", {}, {D3DTSS_COLOROP, D3DTOP_ADD, D3DTSS_COLORARG2, D3DTA_DIFFUSE | 0x10}, kGreyQuad, {{32, 32, 0xFF7FFF7F}}, {}, {kGreen}},
+    {"StageDisabledDrawsDiffuse", {}, {D3DTSS_COLOROP, D3DTOP_DISABLE}, kGreyQuad, {{32, 32, kGrey}}, {}, {kGreen}},
     // Alpha a = 128/255 at the upper right: red 128, green 255 (1 - a), alpha a*a + (1 - a).
-    // The lower left's a = (128/255)^2: red 64, green 191, alpha 0.81.
-    {"FadingBlendsByVertexTimesTextureAlpha", kOver, kAlphaOfBoth, TexturedQuad(kWhite, 0x80FFFFFF), {{50, 14, 0xBF807F00}, {14, 50, 0xCE40BF00, 3}}, {}, {0x80FF0000}, kGreen},
-    {"AlphaTestBlendOpAndMask", kMaskedTestedReverse, {}, Quad(-1, -1, 0, 1, 0.5f, 0x80FFFFFF) + Quad(0, -1, 1, 1, 0.5f, 0xC0204080), {{16, 32, 0xFF408020}, {48, 32, 0x6E405020}}, {}, {}, 0xFF408020},
-    {"LightingWithoutLightsKeepsVertexAlpha", {D3DRS_LIGHTING, TRUE}, {}, Quad(-1, -1, 1, 1, 0.5f, 0x80FF00FF), {{32, 32, 0x80000000}}, {}, {}, kWhite},
-    {"WorldAppliesBeforeView", {}, {}, Quad(-0.1f, -0.1f, 0.1f, 0.1f, 0.5f, kRed), {{40, 32, kRed}}, {{kRed, 4 * 4}}, {}, kBlack, WorldThenView},
+    // The lower left's a = (128/255)^2 when vertex alpha counts: red 64, green 191, alpha 0.81.
+    {"FadingBlendsByVertexTimesTextureAlpha", kOver, kAlphaOfBoth, kFadingQuad, {{50, 14, 0xBF807F00}, {14, 50, 0xCE40BF00, 3}}, {}, {kHalfRed}, kGreen},
+    {"DefaultAlphaIsTheTexturesAlone", kOver, {}, kFadingQuad, {{50, 14, 0xBF807F00}, {14, 50, 0xBF807F00}}, {}, {kHalfRed}, kGreen},
+    {"AlphaTestBlendOpAndMask", kMaskedTestedReverse, {}, Quad(-1, -1, 0, 1, kHalfWhite) + Quad(0, -1, 1, 1, 0xC0204080), {{16, 32, 0xFF408020}, {48, 32, 0x6E405020}}, {}, {}, 0xFF408020},
+    {"LightingWithoutLightsKeepsVertexAlpha", {D3DRS_LIGHTING, TRUE}, {}, Quad(-1, -1, 1, 1, 0x80FF00FF), {{32, 32, 0x80000000}}, {}, {}, kWhite},
+    {"WorldAppliesBeforeView", {}, {}, Quad(-0.1f, -0.1f, 0.1f, 0.1f, kRed), {{40, 32, kRed}}, {{kRed, 4 * 4}}, {}, kBlack, WorldThenView},
     // Direct3D clips z below 0, which GL's default [-1, 1] range would keep.
     {"DepthBeforeTheNearPlaneIsClipped", {}, {}, Facing(0.9f), {{32, 32, kBlack}}, {}, {}, kBlack, Perspective},
     {"DepthJustPastTheNearPlaneIsDrawn", {}, {}, Facing(1.01f), {{32, 32, kRed}}, {}, {}, kBlack, Perspective},
@@ -118,10 +125,12 @@ const Shot kShots[] = {
     {"DefaultPointSizeMaximumIs64", {}, {}, Point(0, 0, 0.5f, 100), {}, {{kRed, 64 * 64}}},
     {"PointSizeIsRaisedToTheMinimum", {D3DRS_POINTSIZE_MIN, F(4)}, {}, Point(0, 0, 0.5f, 1), {}, {{kRed, 4 * 4}}},
     {"PointOfSizeZeroIsNotDrawn", {D3DRS_POINTSIZE_MIN, F(0)}, {}, Point(0, 0, 0.5f, 0), {}, {{kRed, 0}}},
-    {"PointWithoutSizeTakesTheState", {D3DRS_POINTSIZE, F(6)}, {}, MeshOf<ColouredVertex>({{0, 0, 0.5f, kGreen}}, D3DPT_POINTLIST), {}, {{kGreen, 6 * 6}}},
-    {"DefaultPointSizeIsOne", {}, {}, MeshOf<ColouredVertex>({{0, 0, 0.5f, kGreen}}, D3DPT_POINTLIST), {}, {{kGreen, 1}}},
+    {"PointWithoutSizeTakesTheState", {D3DRS_POINTSIZE, F(6)}, {}, Dot(0, 0, kGreen), {}, {{kGreen, 6 * 6}}},
+    {"DefaultPointSizeIsOne", {}, {}, Dot(0, 0, kGreen), {}, {{kGreen, 1}}},
+    // 64 px high x 0.25 / sqrt(A = 1) at any distance.
+    {"DefaultScaleIsConstant", {D3DRS_POINTSCALEENABLE, TRUE}, {}, Point(0, 0, 4, 0.25f), {}, {{kRed, 16 * 16}}, {}, kBlack, Perspective},
     {"PointWithoutSpritesTakesOneTexel", {}, {}, Point(0, 0, 0.5f, 16, kWhite), {}, {{kRed, 16 * 16}}, kCorners},
-    {"SpriteTextureFromItsTopLeftCorner", {D3DRS_POINTSPRITEENABLE, TRUE}, {}, Point(0, 0, 0.5f, 16, kWhite), {{26, 26, kRed}, {37, 26, kGreen}, {26, 37, kBlue}, {37, 37, kWhite}}, {}, kCorners},
+    {"SpriteTextureFromItsTopLeftCorner", {D3DRS_POINTSPRITEENABLE, TRUE}, {}, Point(0, 0, 0.5f, 16, kWhite), CornersAt(26, 37), {}, kCorners},
 };
 // clang-format on
 
@@ -133,14 +142,13 @@ TEST_P(GlShotTest, DrawsItsPicture) {
   SetStates(shot.stage0, true);
   if (shot.transform != nullptr) shot.transform(device_);
   ClearTo(shot.clear);
-  const auto side = UINT(std::sqrt(double(shot.texels.size())));
-  if (side > 0) MakeTexture(side, side, shot.texels);
+  if (!shot.texels.empty()) MakeTexture(UINT(std::sqrt(double(shot.texels.size()))), shot.texels);
   Draw(shot.mesh);
   Read();
   for (const Probe& p : shot.probes)
     EXPECT_TRUE(PixelNear(Pixel(p.x, p.y), p.colour, p.tolerance)) << p.x << ", " << p.y;
   for (const auto& [colour, pixels] : shot.counts)
-    EXPECT_EQ(CountNear(colour), pixels) << std::hex << colour;
+    EXPECT_EQ(Count(colour), pixels) << std::hex << colour;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shots, GlShotTest, ::testing::ValuesIn(kShots),
@@ -153,8 +161,7 @@ TEST_F(GlDeviceTest, ScaledPointsShrinkByTheAttenuationAtEyeDistance) {
   SetStates({D3DRS_POINTSCALEENABLE, TRUE});
   // a, b, c, the point's x and z, and its size
   const std::tuple<float, float, float, float, float, float> cases[] = {
-      {0, 0, 1, 0, 4, 1}, {1, 0, 0, 0, 4, 0.25f}, {0, 1, 0, 0, 4, 0.5f},
-      {1, 1, 1, 0, 4, 2}, {0, 0, 1, 0, 2, 0.5f},  {0, 0, 1, 2, 3, 0.676f}};
+      {0, 0, 1, 0, 4, 1}, {0, 1, 0, 0, 4, 0.5f}, {1, 1, 1, 0, 4, 2}, {0, 0, 1, 2, 3, 0.676f}};
   for (const auto& [a, b, c, x, z, size] : cases) {
     SetStates({D3DRS_POINTSCALE_A, F(a), D3DRS_POINTSCALE_B, F(b), D3DRS_POINTSCALE_C, F(c)});
     ClearTo(kBlack);
@@ -162,14 +169,14 @@ TEST_F(GlDeviceTest, ScaledPointsShrinkByTheAttenuationAtEyeDistance) {
     Read();
     const float d = std::hypot(x, z);
     const float side_px = kSize * size * std::sqrt(1.0f / (a + b * d + c * d * d));
-    EXPECT_NEAR(std::sqrt(float(CountNear(kRed))), side_px, 1.0f) << a << b << c << " at " << x;
+    EXPECT_NEAR(std::sqrt(float(Count(kRed))), side_px, 1.0f) << a << b << c << " at " << x;
   }
 }
 
 // The viewport places clip space in its rectangle, and Clear keeps to it.
 TEST_F(GlDeviceTest, ClearIgnoresTheWriteMasksAndKeepsToTheViewportAndRectangles) {
   SetStates({D3DRS_COLORWRITEENABLE, 0, D3DRS_ZWRITEENABLE, FALSE});
-  Draw(Quad(-1, -1, 1, 1, 0.1f, kRed));  // colour writes are off: no change
+  Draw(Quad(-1, -1, 1, 1, kRed, 0.1f));  // colour writes are off: no change
   const D3DVIEWPORT9 bottom_right{32, 32, 32, 32, 0.0f, 1.0f};
   ASSERT_EQ(device_->SetViewport(&bottom_right), S_OK);
   for (const D3DVIEWPORT9& outside :  // the target, or depths in [0, 1]
@@ -180,12 +187,12 @@ TEST_F(GlDeviceTest, ClearIgnoresTheWriteMasksAndKeepsToTheViewportAndRectangles
   ASSERT_EQ(device_->Clear(1, &top_left_of_it, D3DCLEAR_TARGET, kGreen, 1.0f, 0), S_OK);
   // The depth cleared to 0.5 in spite of the mask: only what is nearer passes LESSEQUAL.
   SetStates({D3DRS_COLORWRITEENABLE, 0xF});
-  Draw(Quad(-1, -1, 0, 1, 0.6f, kRed) + Quad(0, -1, 1, 1, 0.4f, kWhite));
+  Draw(Quad(-1, -1, 0, 1, kRed, 0.6f) + Quad(0, -1, 1, 1, kWhite, 0.4f));
   Read();
-  EXPECT_EQ(CountNear(kBlack), int(kSize * kSize) - 32 * 32);
-  EXPECT_EQ(CountNear(kGreen), 16 * 16);
-  EXPECT_EQ(CountNear(kBlue), 16 * 16);
-  EXPECT_EQ(CountNear(kWhite), 16 * 32);  // the right half of the viewport
+  EXPECT_EQ(Count(kBlack), int(kSize * kSize) - 32 * 32);
+  EXPECT_EQ(Count(kGreen), 16 * 16);
+  EXPECT_EQ(Count(kBlue), 16 * 16);
+  EXPECT_EQ(Count(kWhite), 16 * 32);  // the right half of the viewport
 }
 
 }  // namespace

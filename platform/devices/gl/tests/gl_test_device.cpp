@@ -1,46 +1,60 @@
 #include "platform/devices/gl/tests/gl_test_device.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/devices/gl/tests/gl_required.h"
 
-UINT Mesh::Primitives() const {
-  const auto vertices = UINT(bytes.size() / stride);
-  return type == D3DPT_POINTLIST ? vertices : vertices / 3;
+namespace {
+
+DWORD F(float value) {
+  return FloatToStateBits(value);
 }
 
+// A quad's two clockwise triangles as (u, v) corners, u to the right and v down.
+constexpr float kQuadCorners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+
+}  // namespace
+
 Mesh operator+(Mesh first, const Mesh& second) {
-  first.bytes.insert(first.bytes.end(), second.bytes.begin(), second.bytes.end());
+  first.words.insert(first.words.end(), second.words.begin(), second.words.end());
   return first;
 }
 
-Mesh Quad(float x0, float y0, float x1, float y1, float z, D3DCOLOR colour) {
-  return MeshOf<ColouredVertex>({{x0, y1, z, colour},
-                                 {x1, y1, z, colour},
-                                 {x1, y0, z, colour},
-                                 {x0, y1, z, colour},
-                                 {x1, y0, z, colour},
-                                 {x0, y0, z, colour}});
+Mesh Triangle(Corner a, Corner b, Corner c) {
+  Mesh mesh{kColouredFvf, 16, D3DPT_TRIANGLELIST, {}};
+  for (const Corner& k : {a, b, c})
+    mesh.words.insert(mesh.words.end(), {F(k.x), F(k.y), F(0.5f), k.colour});
+  return mesh;
+}
+
+Mesh Dot(float x, float y, D3DCOLOR colour) {
+  return {kColouredFvf, 16, D3DPT_POINTLIST, {F(x), F(y), F(0.5f), colour}};
+}
+
+Mesh Quad(float x0, float y0, float x1, float y1, D3DCOLOR colour, float z) {
+  Mesh mesh{kColouredFvf, 16, D3DPT_TRIANGLELIST, {}};
+  for (const auto& [u, v] : kQuadCorners)
+    mesh.words.insert(mesh.words.end(), {F(u ? x1 : x0), F(v ? y0 : y1), F(z), colour});
+  return mesh;
 }
 
 Mesh TexturedQuad(D3DCOLOR colour, D3DCOLOR lower_left) {
-  const D3DCOLOR c = colour, l = lower_left;
-  return MeshOf<TexturedVertex>({{-1, 1, 0.5f, c, 0, 0},
-                                 {1, 1, 0.5f, c, 1, 0},
-                                 {1, -1, 0.5f, c, 1, 1},
-                                 {-1, 1, 0.5f, l, 0, 0},
-                                 {1, -1, 0.5f, l, 1, 1},
-                                 {-1, -1, 0.5f, l, 0, 1}});
-}
-
-Mesh TexturedQuad(D3DCOLOR colour) {
-  return TexturedQuad(colour, colour);
+  Mesh mesh{kTexturedFvf, 24, D3DPT_TRIANGLELIST, {}};
+  for (const auto& [u, v] : kQuadCorners) {
+    const D3DCOLOR c = mesh.words.size() < 3 * 6 ? colour : lower_left;
+    mesh.words.insert(mesh.words.end(), {F(2 * u - 1), F(1 - 2 * v), F(0.5f), c, F(u), F(v)});
+  }
+  return mesh;
 }
 
 Mesh Point(float x, float y, float z, float size, D3DCOLOR colour) {
-  return MeshOf<PointVertex>({{x, y, z, size, colour}}, D3DPT_POINTLIST);
+  return {D3DFVF_XYZ | D3DFVF_PSIZE | D3DFVF_DIFFUSE,
+          20,
+          D3DPT_POINTLIST,
+          {F(x), F(y), F(z), F(size), colour}};
 }
 
 ::testing::AssertionResult PixelNear(std::uint32_t actual, std::uint32_t expected, int tolerance) {
@@ -52,24 +66,6 @@ Mesh Point(float x, float y, float z, float size, D3DCOLOR colour) {
   }
   return ::testing::AssertionSuccess();
 }
-
-namespace {
-
-// Copies `size` bytes into a new vertex or index buffer through a lock of all of it.
-template <typename Buffer>
-Buffer* Filled(HRESULT created, Buffer* buffer, const void* bytes, UINT size,
-               std::vector<IUnknown*>* owned) {
-  EXPECT_EQ(created, S_OK);
-  if (buffer == nullptr) return nullptr;
-  owned->push_back(buffer);
-  void* data = nullptr;
-  EXPECT_EQ(buffer->Lock(0, size, &data, 0), S_OK);
-  if (data != nullptr) std::memcpy(data, bytes, size);
-  EXPECT_EQ(buffer->Unlock(), S_OK);
-  return buffer;
-}
-
-}  // namespace
 
 void GlDeviceTest::SetUp() {
   std::string error;
@@ -99,33 +95,30 @@ void GlDeviceTest::ClearTo(D3DCOLOR colour, float z) {
   EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, z, 0), S_OK);
 }
 
-IDirect3DVertexBuffer9* GlDeviceTest::Upload(const Mesh& mesh) {
-  const auto size = UINT(mesh.bytes.size());
+IDirect3DVertexBuffer9* GlDeviceTest::Draw(const Mesh& mesh, bool draw) {
+  const auto size = UINT(mesh.words.size() * 4);
   IDirect3DVertexBuffer9* buffer = nullptr;
-  HRESULT created =
-      device_->CreateVertexBuffer(size, 0, mesh.fvf, D3DPOOL_MANAGED, &buffer, nullptr);
-  buffer = Filled(created, buffer, mesh.bytes.data(), size, &owned_);
+  void* data = nullptr;
+  EXPECT_EQ(device_->CreateVertexBuffer(size, 0, mesh.fvf, D3DPOOL_MANAGED, &buffer, nullptr),
+            S_OK);
+  if (buffer == nullptr) return nullptr;
+  owned_.push_back(buffer);
+  EXPECT_EQ(buffer->Lock(0, 0, &data, 0), S_OK);
+  if (data != nullptr) std::memcpy(data, mesh.words.data(), size);
+  EXPECT_EQ(buffer->Unlock(), S_OK);
   EXPECT_EQ(device_->SetStreamSource(0, buffer, 0, mesh.stride), S_OK);
   EXPECT_EQ(device_->SetFVF(mesh.fvf), S_OK);
+  const UINT vertices = size / mesh.stride;
+  const UINT count = mesh.type == D3DPT_POINTLIST ? vertices : vertices / 3;
+  if (draw) {
+    EXPECT_EQ(device_->DrawPrimitive(mesh.type, 0, count), S_OK);
+  }
   return buffer;
 }
 
-void GlDeviceTest::Draw(const Mesh& mesh) {
-  Upload(mesh);
-  EXPECT_EQ(device_->DrawPrimitive(mesh.type, 0, mesh.Primitives()), S_OK);
-}
-
-void GlDeviceTest::MakeIndices(const std::vector<std::uint32_t>& indices) {
-  const auto size = UINT(indices.size() * sizeof(std::uint32_t));
-  IDirect3DIndexBuffer9* buffer = nullptr;
-  HRESULT created =
-      device_->CreateIndexBuffer(size, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &buffer, nullptr);
-  EXPECT_EQ(device_->SetIndices(Filled(created, buffer, indices.data(), size, &owned_)), S_OK);
-}
-
-IDirect3DTexture9* GlDeviceTest::MakeTexture(UINT width, UINT height,
-                                             const std::vector<D3DCOLOR>& texels,
+IDirect3DTexture9* GlDeviceTest::MakeTexture(UINT width, const std::vector<D3DCOLOR>& texels,
                                              D3DFORMAT format) {
+  const auto height = UINT(texels.size() / width);
   IDirect3DTexture9* texture = nullptr;
   EXPECT_EQ(device_->CreateTexture(width, height, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr),
             S_OK);
@@ -147,12 +140,6 @@ void GlDeviceTest::Read() {
   ASSERT_EQ(pixels_.size(), std::size_t{kSize} * kSize);
 }
 
-std::uint32_t GlDeviceTest::Pixel(int x, int y) const {
-  return pixels_.at(static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x));
-}
-
-int GlDeviceTest::CountNear(std::uint32_t colour, int tolerance) const {
-  int count = 0;
-  for (std::uint32_t p : pixels_) count += PixelNear(p, colour, tolerance) ? 1 : 0;
-  return count;
+int GlDeviceTest::Count(std::uint32_t colour) const {
+  return int(std::count(pixels_.begin(), pixels_.end(), colour));
 }
