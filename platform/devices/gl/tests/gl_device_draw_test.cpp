@@ -127,8 +127,10 @@ const Shot kShots[] = {
     {"PointOfSizeZeroIsNotDrawn", {D3DRS_POINTSIZE_MIN, F(0)}, {}, Point(0, 0, 0.5f, 0), {}, {{kRed, 0}}},
     {"PointWithoutSizeTakesTheState", {D3DRS_POINTSIZE, F(6)}, {}, Dot(0, 0, kGreen), {}, {{kGreen, 6 * 6}}},
     {"DefaultPointSizeIsOne", {}, {}, Dot(0, 0, kGreen), {}, {{kGreen, 1}}},
-    // 64 px high x 0.25 / sqrt(A = 1) at any distance.
+    // Scaled sides are 64 px high x size / sqrt(A + B d + C d^2) at eye distance d: 16 px here.
     {"DefaultScaleIsConstant", {D3DRS_POINTSCALEENABLE, TRUE}, {}, Point(0, 0, 4, 0.25f), {}, {{kRed, 16 * 16}}, {}, kBlack, Perspective},
+    {"ScaleTakesAllThreeTerms", {D3DRS_POINTSCALEENABLE, TRUE, D3DRS_POINTSCALE_A, F(4), D3DRS_POINTSCALE_B, F(1), D3DRS_POINTSCALE_C, F(0.5f)}, {}, Point(0, 0, 4, 1), {}, {{kRed, 16 * 16}}, {}, kBlack, Perspective},
+    {"ScaleIsByDistanceNotDepth", {D3DRS_POINTSCALEENABLE, TRUE, D3DRS_POINTSCALE_A, 0, D3DRS_POINTSCALE_C, F(1)}, {}, Point(3, 0, 4, 1.25f), {}, {{kRed, 16 * 16}}, {}, kBlack, Perspective},
     {"PointWithoutSpritesTakesOneTexel", {}, {}, Point(0, 0, 0.5f, 16, kWhite), {}, {{kRed, 16 * 16}}, kCorners},
     {"SpriteTextureFromItsTopLeftCorner", {D3DRS_POINTSPRITEENABLE, TRUE}, {}, Point(0, 0, 0.5f, 16, kWhite), CornersAt(26, 37), {}, kCorners},
 };
@@ -153,25 +155,6 @@ TEST_P(GlShotTest, DrawsItsPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Shots, GlShotTest, ::testing::ValuesIn(kShots),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// Side = viewport height x size x sqrt(1 / (a + b d + c d^2)) at eye distance d, which is not
-// the depth off the axis (the last row would give 14.4 px).
-TEST_F(GlDeviceTest, ScaledPointsShrinkByTheAttenuationAtEyeDistance) {
-  Perspective(device_);
-  SetStates({D3DRS_POINTSCALEENABLE, TRUE});
-  // a, b, c, the point's x and z, and its size
-  const std::tuple<float, float, float, float, float, float> cases[] = {
-      {0, 0, 1, 0, 4, 1}, {0, 1, 0, 0, 4, 0.5f}, {1, 1, 1, 0, 4, 2}, {0, 0, 1, 2, 3, 0.676f}};
-  for (const auto& [a, b, c, x, z, size] : cases) {
-    SetStates({D3DRS_POINTSCALE_A, F(a), D3DRS_POINTSCALE_B, F(b), D3DRS_POINTSCALE_C, F(c)});
-    ClearTo(kBlack);
-    Draw(Point(x, 0, z, size));
-    Read();
-    const float d = std::hypot(x, z);
-    const float side_px = kSize * size * std::sqrt(1.0f / (a + b * d + c * d * d));
-    EXPECT_NEAR(std::sqrt(float(Count(kRed))), side_px, 1.0f) << a << b << c << " at " << x;
-  }
-}
 
 // The viewport places clip space in its rectangle, and Clear keeps to it.
 TEST_F(GlDeviceTest, ClearIgnoresTheWriteMasksAndKeepsToTheViewportAndRectangles) {

@@ -84,7 +84,7 @@ TEST_F(GlDeviceTest, DrawsOutsideTheStreamOrOfAFormatItCannotHoldAreRefusedWitho
   // clang-format off
   const std::tuple<DWORD, UINT, D3DPRIMITIVETYPE, UINT, UINT> cases[] = {
       {kColouredFvf, 16, kList, 1, 2},                             // past the end
-      {kColouredFvf, 16, kList, 0, 0xFFFFFFFFu},                   // counts that overflow
+      {kColouredFvf, 16, kList, 0, 0x55555556u},                   // counts that overflow 32 bits
       {kColouredFvf, 16, D3DPT_POINTLIST, 0xFFFFFFFFu, 1},
       {kColouredFvf, 16, kList, 0, 0},                             // no primitives
       {kColouredFvf, 16, D3DPRIMITIVETYPE(9), 0, 1},               // an unknown type
