@@ -22,6 +22,9 @@ constexpr HRESULT kRefused = D3DERR_INVALIDCALL;
 constexpr DWORD kPointFvf = D3DFVF_XYZ | D3DFVF_PSIZE | D3DFVF_DIFFUSE;  // 20 bytes
 constexpr D3DFORMAT kArgb = D3DFMT_A8R8G8B8;
 constexpr D3DPOOL kManaged = D3DPOOL_MANAGED;
+constexpr DWORD kDynamic = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY;
+template <typename Object>
+Object* const kJunk = reinterpret_cast<Object*>(1);  // an output a failed creation must clear
 
 struct Backend {
   const char* name;
@@ -101,32 +104,38 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
   other->CreateTexture(2, 2, 1, 0, kArgb, kManaged, &foreign, nullptr);
   other->CreateVertexBuffer(64, 0, 0, kManaged, &foreign_vb, nullptr);
   DWORD value = 0;
-  // Creations with a junk output, which must come back null on failure.
+  // Creations into a junk output, which must come back null on failure.
   const auto texture = [&](UINT w, UINT h, UINT levels, D3DFORMAT f, IDirect3DTexture9** out) {
-    *out = reinterpret_cast<IDirect3DTexture9*>(1);
+    *out = kJunk<IDirect3DTexture9>;
     return Nulled(d->CreateTexture(w, h, levels, 0, f, kManaged, out, nullptr), out);
   };
-  const auto vertices = [&](UINT length) {
-    vb2 = reinterpret_cast<IDirect3DVertexBuffer9*>(1);
-    return Nulled(d->CreateVertexBuffer(length, 0, 0, kManaged, &vb2, nullptr), &vb2);
+  const auto vertices = [&](UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                            IDirect3DVertexBuffer9** out) {
+    *out = kJunk<IDirect3DVertexBuffer9>;
+    return Nulled(d->CreateVertexBuffer(length, usage, fvf, pool, out, nullptr), out);
   };
-  const auto indices = [&](D3DFORMAT format) {
-    ib2 = reinterpret_cast<IDirect3DIndexBuffer9*>(1);
-    return Nulled(d->CreateIndexBuffer(8, 0, format, kManaged, &ib2, nullptr), &ib2);
+  const auto indices = [&](UINT length, D3DFORMAT format, IDirect3DIndexBuffer9** out) {
+    *out = kJunk<IDirect3DIndexBuffer9>;
+    return Nulled(d->CreateIndexBuffer(length, 0, format, kManaged, out, nullptr), out);
   };
-  const auto lock = [&](auto* buffer, UINT offset, UINT size) {
+  const auto lock = [&](auto* buffer, UINT offset, UINT size, DWORD flags = 0) {
     data = &data;
-    return Nulled(buffer->Lock(offset, size, &data, 0), &data);
+    return Nulled(buffer->Lock(offset, size, &data, flags), &data);
   };
   const auto bytes = [&] { return static_cast<BYTE*>(data); };
   const auto kAfterTable = static_cast<D3DRENDERSTATETYPE>(kD3DRenderStateCount);
   const auto kList = D3DPT_TRIANGLELIST;
   // clang-format off
   const Step steps[] = {
-      {S_OK, "CreateVertexBuffer(80, 520, 98, 0)", [&] { return d->CreateVertexBuffer(80, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kPointFvf, D3DPOOL_DEFAULT, &vb, nullptr); }},
-      {kRefused, "CreateTexture(8, 2, 1, 512, 21, 0)", [&] { d->FailNextCreateTexture(); return D3DXCreateTexture(device_, 8, 2, 1, 512, kArgb, D3DPOOL_DEFAULT, &tex); }},
+      // Armed together, each injected failure waits for a call of its own kind, fails it with a
+      // null output, and is then used up. D3DX forwards to the device.
+      {S_OK, nullptr, [&] { d->FailNextCreateVertexBuffer(); d->FailNextCreateIndexBuffer(); d->FailNextCreateTexture(); d->FailNextBufferLock(); d->FailNextTextureLock(); return S_OK; }},
+      {kRefused, "CreateVertexBuffer(80, 520, 98, 0)", [&] { return vertices(80, kDynamic, kPointFvf, D3DPOOL_DEFAULT, &vb); }},
+      {S_OK, "CreateVertexBuffer(80, 520, 98, 0)", [&] { return vertices(80, kDynamic, kPointFvf, D3DPOOL_DEFAULT, &vb); }},
+      {kRefused, "CreateTexture(8, 2, 1, 512, 21, 0)", [&] { tex = kJunk<IDirect3DTexture9>; return Nulled(D3DXCreateTexture(device_, 8, 2, 1, 512, kArgb, D3DPOOL_DEFAULT, &tex), &tex); }},
       {S_OK, "CreateTexture(4, 4, 2, 0, 21, 1)", [&] { return texture(4, 4, 2, kArgb, &tex); }},
-      {S_OK, "CreateIndexBuffer(12, 0, 101, 1)", [&] { return d->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, kManaged, &ib, nullptr); }},
+      {kRefused, "CreateIndexBuffer(12, 0, 101, 1)", [&] { return indices(12, D3DFMT_INDEX16, &ib); }},
+      {S_OK, "CreateIndexBuffer(12, 0, 101, 1)", [&] { return indices(12, D3DFMT_INDEX16, &ib); }},
       // Levels 0 asks for the full mip chain: 8 x 4, 4 x 2, 2 x 1, 1 x 1.
       {S_OK, "CreateTexture(8, 4, 0, 0, 21, 1)", [&] { return texture(8, 4, 0, kArgb, &mip); }},
       {S_OK, nullptr, [&] { return Kept(mip->GetLevelDesc(2, &desc), [&] { return mip->GetLevelCount() == 4 && desc.Width == 2 && desc.Height == 1; }); }},
@@ -136,10 +145,12 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
       {kRefused, "CreateTexture(8, 4, 5, 0, 21, 1)", [&] { return texture(8, 4, 5, kArgb, &tex2); }},
       {kRefused, "CreateTexture(4, 4, 1, 0, 0, 1)", [&] { return texture(4, 4, 1, D3DFMT_UNKNOWN, &tex2); }},
       {kRefused, "CreateTexture(4, 4, 1, 0, 101, 1)", [&] { return texture(4, 4, 1, D3DFMT_INDEX16, &tex2); }},
+      {kRefused, nullptr, [&] { tex2 = tex; return Nulled(D3DXCreateTexture(nullptr, 1, 1, 1, 0, kArgb, kManaged, &tex2), &tex2); }},
       {kRefused, "CreateTexture(100000, 4, 1, 0, 21, 1)", [&] { return texture(100000, 4, 1, kArgb, &tex2); }},
-      {kRefused, "CreateVertexBuffer(0, 0, 0, 1)", [&] { return vertices(0); }},
-      {kRefused, "CreateIndexBuffer(8, 0, 21, 1)", [&] { return indices(kArgb); }},
+      {kRefused, "CreateVertexBuffer(0, 0, 0, 1)", [&] { return vertices(0, 0, 0, kManaged, &vb2); }},
+      {kRefused, "CreateIndexBuffer(8, 0, 21, 1)", [&] { return indices(8, kArgb, &ib2); }},
       // Buffer locks lie inside the buffer; size 0 locks to the end; only a lock is unlocked.
+      {kRefused, "VertexBuffer.Lock(1, 0, 0, 8192)", [&] { return lock(vb, 0, 0, D3DLOCK_DISCARD); }},
       {S_OK, "VertexBuffer.Lock(1, 0, 0, 8192)", [&] { return vb->Lock(0, 0, &data, D3DLOCK_DISCARD); }},
       {S_OK, "VertexBuffer.Unlock(1)", [&] { return vb->Unlock(); }},
       {kRefused, "IndexBuffer.Unlock(3)", [&] { return ib->Unlock(); }},
@@ -153,6 +164,7 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
       {kRefused, "IndexBuffer.Lock(3, 6, 7, 0)", [&] { return lock(ib, 6, 7); }},
       {kRefused, "IndexBuffer.Lock(3, 1, 4294967295, 0)", [&] { return lock(ib, 1, ~0u); }},
       // Texture locks: one at a time per level, inside it; a null rect is the whole level.
+      {kRefused, "Texture.LockRect(2, 0, 0, 0, 4, 4, 16)", [&] { locked.pBits = &locked; return Nulled(tex->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), &locked.pBits); }},
       {S_OK, "Texture.LockRect(2, 0, 0, 0, 4, 4, 16)", [&] { return tex->LockRect(0, &locked, nullptr, D3DLOCK_READONLY); }},
       {kRefused, "Texture.LockRect(2, 0, 1, 0, 2, 1, 0)", [&] { return tex->LockRect(0, &locked, &part, 0); }},
       {S_OK, "Texture.LockRect(2, 1, 1, 0, 2, 1, 0)", [&] { return tex->LockRect(1, &locked, &part, 0); }},
@@ -201,22 +213,6 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
       {S_OK, "BeginScene()", [&] { return d->BeginScene(); }},
       {kRefused, "BeginScene()", [&] { return d->BeginScene(); }},
       {S_OK, "EndScene()", [&] { return d->EndScene(); }},
-      // Armed together, each injected failure waits for a call of its own kind, fails it with a
-      // null output, and is then used up.
-      {S_OK, nullptr, [&] { d->FailNextCreateVertexBuffer(); d->FailNextCreateIndexBuffer(); d->FailNextCreateTexture(); d->FailNextBufferLock(); d->FailNextTextureLock(); return S_OK; }},
-      {kRefused, "Texture.LockRect(2, 0, 0, 0, 4, 4, 0)", [&] { locked.pBits = &locked; return Nulled(tex->LockRect(0, &locked, nullptr, 0), &locked.pBits); }},
-      {kRefused, "VertexBuffer.Lock(1, 0, 0, 0)", [&] { return lock(vb, 0, 0); }},
-      {kRefused, "CreateVertexBuffer(16, 0, 0, 1)", [&] { return vertices(16); }},
-      {kRefused, "CreateIndexBuffer(8, 0, 101, 1)", [&] { return indices(D3DFMT_INDEX16); }},
-      {kRefused, "CreateTexture(4, 4, 1, 0, 21, 1)", [&] { return texture(4, 4, 1, kArgb, &tex2); }},
-      {S_OK, "Texture.LockRect(2, 0, 0, 0, 4, 4, 0)", [&] { return tex->LockRect(0, &locked, nullptr, 0); }},
-      {S_OK, "VertexBuffer.Lock(1, 0, 0, 0)", [&] { return lock(vb, 0, 0); }},
-      {S_OK, "CreateVertexBuffer(16, 0, 0, 1)", [&] { return vertices(16); }},
-      {S_OK, "CreateIndexBuffer(8, 0, 101, 1)", [&] { return indices(D3DFMT_INDEX16); }},
-      {kRefused, nullptr, [&] { tex2 = tex; return Nulled(D3DXCreateTexture(nullptr, 1, 1, 1, 0, kArgb, kManaged, &tex2), &tex2); }},
-      {S_OK, "CreateTexture(4, 4, 1, 0, 21, 1)", [&] { return texture(4, 4, 1, kArgb, &tex2); }},
-      {S_OK, "Texture.UnlockRect(2, 0)", [&] { return tex->UnlockRect(0); }},
-      {S_OK, "VertexBuffer.Unlock(1)", [&] { return vb->Unlock(); }},
       // Bindings take no reference, and reference counts are not logged; a released object is
       // unbound.
       {S_OK, nullptr, [&] { return Kept(S_OK, [&] { return d->BoundStream() == vb && d->BoundIndices() == ib && d->BoundTexture(1) == tex; }); }},
@@ -232,7 +228,7 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
     if (step.logged != nullptr) log.push_back(step.logged);
   }
   EXPECT_EQ(device_->CallStrings(), log);
-  owned_.insert(owned_.end(), {mip, vb2, ib2, tex2});
+  owned_.push_back(mip);
   EXPECT_EQ(device_->ObjectId(foreign), 0u);
   foreign->Release();
   foreign_vb->Release();
