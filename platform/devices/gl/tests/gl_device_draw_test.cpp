@@ -111,6 +111,8 @@ const Shot kShots[] = {
     // Alpha a = 128/255 at the upper right: red 128, green 255 (1 - a), alpha a*a + (1 - a).
     // The lower left's a = (128/255)^2 when vertex alpha counts: red 64, green 191, alpha 0.81.
     {"FadingBlendsByVertexTimesTextureAlpha", kOver, kAlphaOfBoth, kFadingQuad, {{50, 14, 0xBF807F00}, {14, 50, 0xCE40BF00, 3}}, {}, {kHalfRed}, kGreen},
+    {"BothSrcAlphaSetsTheDestinationToo", {D3DRS_ALPHABLENDENABLE, TRUE, D3DRS_SRCBLEND, 12}, {}, kFadingQuad, {{50, 14, 0xBF807F00}}, {}, {kHalfRed}, kGreen},
+    {"BothInvSrcAlphaSetsTheDestinationToo", {D3DRS_ALPHABLENDENABLE, TRUE, D3DRS_SRCBLEND, 13}, {}, kFadingQuad, {{50, 14, 0xBF7F8000}}, {}, {kHalfRed}, kGreen},
     {"DefaultAlphaIsTheTexturesAlone", kOver, {}, kFadingQuad, {{50, 14, 0xBF807F00}, {14, 50, 0xBF807F00}}, {}, {kHalfRed}, kGreen},
     {"AlphaTestBlendOpAndMask", kMaskedTestedReverse, {}, Quad(-1, -1, 0, 1, kHalfWhite) + Quad(0, -1, 1, 1, 0xC0204080), {{16, 32, 0xFF408020}, {48, 32, 0x6E405020}}, {}, {}, 0xFF408020},
     {"LightingWithoutLightsKeepsVertexAlpha", {D3DRS_LIGHTING, TRUE}, {}, Quad(-1, -1, 1, 1, 0x80FF00FF), {{32, 32, 0x80000000}}, {}, {}, kWhite},

@@ -83,14 +83,18 @@ TEST_F(GlDeviceTest, DrawsOutsideTheStreamOrOfAFormatItCannotHoldAreRefusedWitho
   // FVF, stride, type, start and count of the quad's six 16-byte vertices
   // clang-format off
   const std::tuple<DWORD, UINT, D3DPRIMITIVETYPE, UINT, UINT> cases[] = {
-      {kColouredFvf, 16, kList, 1, 2},                             // past the end
-      {kColouredFvf, 16, kList, 0, 0x55555556u},                   // counts that overflow 32 bits
+      {kColouredFvf, 16, kList, 1, 2},                           // past the end
+      {kColouredFvf, 16, kList, 0, 0x55555556u},                 // counts that overflow 32 bits
       {kColouredFvf, 16, D3DPT_POINTLIST, 0xFFFFFFFFu, 1},
-      {kColouredFvf, 16, kList, 0, 0},                             // no primitives
-      {kColouredFvf, 16, D3DPRIMITIVETYPE(9), 0, 1},               // an unknown type
-      {0x004 | D3DFVF_DIFFUSE, 16, kList, 0, 1},                // pretransformed vertices
-      {kTexturedFvf, 16, kList, 0, 1},                  // a stride below the FVF's size
-      {kColouredFvf, 0, kList, 0, 1}};                             // no stride
+      {kColouredFvf, 16, kList, 0, 0},                           // no primitives
+      {kColouredFvf, 16, D3DPRIMITIVETYPE(9), 0, 1},             // an unknown type
+      {kTexturedFvf, 16, kList, 0, 1},                           // a stride below the FVF's size
+      {kColouredFvf, 0, kList, 0, 1},                            // no stride
+      // FVFs GL cannot draw: pretransformed, no position, three-float texture coordinates, nine sets
+      {0x004 | D3DFVF_DIFFUSE, 20, D3DPT_POINTLIST, 0, 1},
+      {D3DFVF_DIFFUSE, 16, D3DPT_POINTLIST, 0, 1},
+      {D3DFVF_XYZ | D3DFVF_TEX1 | (1u << 16), 24, D3DPT_POINTLIST, 0, 1},
+      {D3DFVF_XYZ | (9u << 8), 84, D3DPT_POINTLIST, 0, 1}};
   // clang-format on
   IDirect3DVertexBuffer9* buffer = Draw(Quad(-1, -1, 1, 1, kRed), false);
   for (const auto& [fvf, stride, type, start, count] : cases) {
@@ -100,13 +104,13 @@ TEST_F(GlDeviceTest, DrawsOutsideTheStreamOrOfAFormatItCannotHoldAreRefusedWitho
   }
   ASSERT_EQ(device_->SetStreamSource(0, buffer, 0, 16), S_OK);
   ASSERT_EQ(device_->SetFVF(kColouredFvf), S_OK);
-  IDirect3DIndexBuffer9* indices = nullptr;  // 0 to 3 as 16-bit indices; the quad's are 0 to 5
-  ASSERT_EQ(device_->CreateIndexBuffer(8, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr),
+  IDirect3DIndexBuffer9* indices = nullptr;  // 0 to 3; the quad's vertices are 0 to 5
+  ASSERT_EQ(device_->CreateIndexBuffer(16, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &indices, nullptr),
             S_OK);
   owned_.push_back(indices);
   void* data = nullptr;
   ASSERT_EQ(indices->Lock(0, 0, &data, 0), S_OK);
-  std::memcpy(data, std::vector<std::uint16_t>{0, 1, 2, 3}.data(), 8);
+  std::memcpy(data, std::vector<std::uint32_t>{0, 1, 2, 3}.data(), 16);
   ASSERT_EQ(indices->Unlock(), S_OK);
   ASSERT_EQ(device_->SetIndices(indices), S_OK);
   EXPECT_EQ(device_->DrawIndexedPrimitive(kList, 3, 0, 6, 1, 1), D3DERR_INVALIDCALL);
