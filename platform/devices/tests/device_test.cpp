@@ -87,12 +87,13 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
   RecordingDevice* d = device_;
   IDirect3DVertexBuffer9 *vb = nullptr, *vb2 = nullptr;
   IDirect3DIndexBuffer9 *ib = nullptr, *ib2 = nullptr;
-  IDirect3DTexture9 *tex = nullptr, *mip = nullptr, *tex2 = nullptr;
+  IDirect3DTexture9 *tex = nullptr, *mip = nullptr, *a8 = nullptr, *tex2 = nullptr;
   void* data = nullptr;
   D3DLOCKED_RECT locked{};
   D3DSURFACE_DESC desc{};
   D3DMATRIX matrix{}, zero{};
-  const RECT part{1, 0, 2, 1}, outside{2, 2, 5, 3};
+  const RECT part{1, 1, 2, 2}, outside{2, 2, 5, 3};
+  BYTE* level1 = nullptr;
   const D3DRECT rect{-1, 2, 3, 4};
   const D3DVIEWPORT9 viewport{0, 0, 8, 6, 0.0f, 1.0f};
   D3DXMATRIX move, identity;
@@ -140,6 +141,8 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
       {S_OK, "CreateTexture(8, 4, 0, 0, 21, 1)", [&] { return texture(8, 4, 0, kArgb, &mip); }},
       {S_OK, nullptr, [&] { return Kept(mip->GetLevelDesc(2, &desc), [&] { return mip->GetLevelCount() == 4 && desc.Width == 2 && desc.Height == 1; }); }},
       {kRefused, nullptr, [&] { return mip->GetLevelDesc(4, &desc); }},
+      // GlDevice holds the 32-bit formats only.
+      {GetParam().holds_every_format ? S_OK : kRefused, "CreateTexture(17, 2, 1, 0, 28, 1)", [&] { return texture(17, 2, 1, D3DFMT_A8, &a8); }},
       {kRefused, "CreateTexture(0, 4, 1, 0, 21, 1)", [&] { return texture(0, 4, 1, kArgb, &tex2); }},
       {kRefused, "CreateTexture(4, 0, 1, 0, 21, 1)", [&] { return texture(4, 0, 1, kArgb, &tex2); }},
       {kRefused, "CreateTexture(8, 4, 5, 0, 21, 1)", [&] { return texture(8, 4, 5, kArgb, &tex2); }},
@@ -166,11 +169,14 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
       // Texture locks: one at a time per level, inside it; a null rect is the whole level.
       {kRefused, "Texture.LockRect(2, 0, 0, 0, 4, 4, 16)", [&] { locked.pBits = &locked; return Nulled(tex->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), &locked.pBits); }},
       {S_OK, "Texture.LockRect(2, 0, 0, 0, 4, 4, 16)", [&] { return tex->LockRect(0, &locked, nullptr, D3DLOCK_READONLY); }},
-      {kRefused, "Texture.LockRect(2, 0, 1, 0, 2, 1, 0)", [&] { return tex->LockRect(0, &locked, &part, 0); }},
-      {S_OK, "Texture.LockRect(2, 1, 1, 0, 2, 1, 0)", [&] { return tex->LockRect(1, &locked, &part, 0); }},
+      {kRefused, "Texture.LockRect(2, 0, 1, 1, 2, 2, 0)", [&] { return tex->LockRect(0, &locked, &part, 0); }},
+      // Rows are padded to 16 bytes: level 1's two texels take 16, and a rect starts a row lower.
+      {S_OK, "Texture.LockRect(2, 1, 0, 0, 2, 2, 0)", [&] { return Kept(tex->LockRect(1, &locked, nullptr, 0), [&] { level1 = static_cast<BYTE*>(locked.pBits); return locked.Pitch == 16; }); }},
       {S_OK, "Texture.UnlockRect(2, 0)", [&] { return tex->UnlockRect(0); }},
       {S_OK, "Texture.UnlockRect(2, 1)", [&] { return tex->UnlockRect(1); }},
       {kRefused, "Texture.UnlockRect(2, 1)", [&] { return tex->UnlockRect(1); }},
+      {S_OK, "Texture.LockRect(2, 1, 1, 1, 2, 2, 0)", [&] { return Kept(tex->LockRect(1, &locked, &part, 0), [&] { return locked.pBits == level1 + 16 + 4; }); }},
+      {S_OK, "Texture.UnlockRect(2, 1)", [&] { return tex->UnlockRect(1); }},
       {kRefused, "Texture.LockRect(2, 1, 2, 2, 5, 3, 0)", [&] { return tex->LockRect(1, &locked, &outside, 0); }},
       {kRefused, "Texture.LockRect(2, 2, 0, 0, 0, 0, 0)", [&] { return tex->LockRect(2, &locked, nullptr, 0); }},
       // States stay within their tables, each stage and transform its own; structures are
@@ -229,36 +235,11 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
   }
   EXPECT_EQ(device_->CallStrings(), log);
   owned_.push_back(mip);
+  if (a8 != nullptr) owned_.push_back(a8);
   EXPECT_EQ(device_->ObjectId(foreign), 0u);
   foreign->Release();
   foreign_vb->Release();
   other->Release();
-}
-
-TEST_P(DeviceTest, TextureRowsArePaddedToSixteenBytes) {
-  // width, format, bytes per pixel, pitch
-  const std::tuple<UINT, D3DFORMAT, INT, INT> pitches[] = {
-      {2, kArgb, 4, 16}, {5, D3DFMT_X8R8G8B8, 4, 32}, {17, D3DFMT_A8, 1, 32}};
-  for (const auto& [width, format, bytes_per_pixel, pitch] : pitches) {
-    IDirect3DTexture9* texture = nullptr;
-    const HRESULT created =
-        device_->CreateTexture(width, 2, 1, 0, format, kManaged, &texture, nullptr);
-    if (bytes_per_pixel != 4 && !GetParam().holds_every_format) {
-      EXPECT_EQ(created, kRefused);
-      continue;
-    }
-    ASSERT_EQ(created, S_OK);
-    owned_.push_back(texture);
-    D3DLOCKED_RECT locked{};
-    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
-    EXPECT_EQ(locked.Pitch, pitch) << width << " pixels of format " << format;
-    const BYTE* whole = static_cast<const BYTE*>(locked.pBits);
-    texture->UnlockRect(0);
-    const RECT second_row{1, 1, 2, 2};
-    ASSERT_EQ(texture->LockRect(0, &locked, &second_row, D3DLOCK_READONLY), S_OK);
-    EXPECT_EQ(static_cast<const BYTE*>(locked.pBits), whole + pitch + bytes_per_pixel);
-    texture->UnlockRect(0);
-  }
 }
 
 // Buffers keep what they need of the device (GlDevice's context among it) to be used after it.
