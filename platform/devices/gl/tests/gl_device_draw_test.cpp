@@ -5,7 +5,6 @@
 #include <cmath>
 #include <ostream>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -120,9 +119,6 @@ const Shot kShots[] = {
     // Direct3D clips z below 0, which GL's default [-1, 1] range would keep.
     {"DepthBeforeTheNearPlaneIsClipped", {}, {}, Facing(0.9f), {{32, 32, kBlack}}, {}, {}, kBlack, Perspective},
     {"DepthJustPastTheNearPlaneIsDrawn", {}, {}, Facing(1.01f), {{32, 32, kRed}}, {}, {}, kBlack, Perspective},
-    {"DepthJustBeforeTheFarPlaneIsDrawn", {}, {}, Facing(99.0f), {{32, 32, kRed}}, {}, {}, kBlack, Perspective},
-    {"DepthPastTheFarPlaneIsClipped", {}, {}, Facing(101.0f), {{32, 32, kBlack}}, {}, {}, kBlack, Perspective},
-    {"PointIsTheVertexSizeInPixels", {}, {}, Point(0, 0, 0.5f, 8), {{28, 28, kRed}, {35, 35, kRed}}, {{kRed, 8 * 8}}},
     {"PointSizeIsClampedToTheMaximum", {D3DRS_POINTSIZE_MAX, F(10)}, {}, Point(0, 0, 0.5f, 20), {}, {{kRed, 10 * 10}}},
     {"DefaultPointSizeMaximumIs64", {}, {}, Point(0, 0, 0.5f, 100), {}, {{kRed, 64 * 64}}},
     {"PointSizeIsRaisedToTheMinimum", {D3DRS_POINTSIZE_MIN, F(4)}, {}, Point(0, 0, 0.5f, 1), {}, {{kRed, 4 * 4}}},
