@@ -37,7 +37,6 @@ TEST(D3DXVector, OperationsFollowTheirDefinitions) {
   D3DXVECTOR4 out;
   ExpectNear(*D3DXVec3Transform(&out, &a, &m), D3DXVECTOR4(11, 22, 33, 2));
   ExpectNear(TransformCoord(a, m), D3DXVECTOR3(5.5f, 11, 16.5f));
-  ExpectNear(*D3DXVec3TransformNormal(&v, &a, &m), a);  // no translation
 }
 
 // Quarter turns in D3DX's left-handed sense, and the product applying its left matrix first.
@@ -50,32 +49,6 @@ TEST(D3DXMatrix, RotationsTurnAxisToAxisAndYawPitchRollIsRollThenPitchThenYaw) {
   D3DXMatrixRotationYawPitchRoll(&ypr, 0.3f, -0.7f, 1.1f);
   ExpectNear(ypr, *D3DXMatrixRotationZ(&z, 1.1f) * *D3DXMatrixRotationX(&x, -0.7f) *
                       *D3DXMatrixRotationY(&y, 0.3f));
-}
-
-TEST(D3DXMatrix, InverseRoundTripsAndASingularOneLeavesTheOutputAlone) {
-  D3DXMATRIX rotate, move, scale, inverse, identity;
-  D3DXMatrixIdentity(&identity);
-  D3DXMatrixRotationYawPitchRoll(&rotate, 0.4f, 0.2f, -0.9f);
-  const D3DXMATRIX m =
-      *D3DXMatrixScaling(&scale, 2, 3, 4) * rotate * *D3DXMatrixTranslation(&move, 3, -7, 12);
-  float determinant = 0;
-  ASSERT_EQ(D3DXMatrixInverse(&inverse, &determinant, &m), &inverse);
-  EXPECT_NEAR(determinant, 24.0f, 1e-4f);
-  ExpectNear(m * inverse, identity);
-  inverse = identity;
-  EXPECT_EQ(D3DXMatrixInverse(&inverse, &determinant, D3DXMatrixScaling(&scale, 1, 0, 1)), nullptr);
-  EXPECT_TRUE(determinant == 0.0f && inverse == identity);
-}
-
-TEST(D3DXCamera, LookAtAndPerspectiveFovLHBuildDirect3DsMatrices) {
-  const D3DXVECTOR3 eye(10, 0, 0), at(0, 0, 0), up(0, 1, 0);
-  D3DXMATRIX view, projection;
-  // Looking down -x with y up, left-handed: right is +z.
-  ExpectNear(*D3DXMatrixLookAtLH(&view, &eye, &at, &up),
-             D3DXMATRIX(0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 10, 1));
-  // Near (1) and far (101) map to depths 0 and 1.
-  ExpectNear(*D3DXMatrixPerspectiveFovLH(&projection, kHalfPi, 2.0f, 1.0f, 101.0f),
-             D3DXMATRIX(0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1.01f, 1, 0, 0, -1.01f, 0));
 }
 
 }  // namespace

@@ -33,9 +33,7 @@ struct Shot {
   friend void PrintTo(const Shot& shot, std::ostream* os) { *os << shot.name; }
 };
 
-DWORD F(float value) {
-  return FloatToStateBits(value);
-}
+constexpr auto F = FloatToStateBits;
 
 // 90 degrees looking down +z, from depth 1 to 100.
 void Perspective(GlDevice* device) {
@@ -66,11 +64,12 @@ const std::vector<D3DCOLOR> kCorners = {kRed, kGreen, kBlue, kWhite};
 const Mesh kGreyQuad = TexturedQuad(kGrey, kGrey), kWhiteQuad = TexturedQuad(kWhite, kWhite);
 const Mesh kFadingQuad = TexturedQuad(kWhite, kHalfWhite);
 const Corner kLeft{-0.8f, -0.8f, kGreen}, kTop{0.0f, 0.8f, kGreen}, kRight{0.8f, -0.8f, kGreen};
-const Mesh kClockwise = Triangle(kLeft, kTop, kRight),
-           kAnticlockwise = Triangle(kLeft, kRight, kTop);
-const Mesh kRgb = Triangle({-1, -1, kRed}, {-1, 1, kGreen}, {1, -1, kBlue});
+const Mesh kClockwise = Coloured(D3DPT_TRIANGLELIST, {kLeft, kTop, kRight}),
+           kAnticlockwise = Coloured(D3DPT_TRIANGLELIST, {kLeft, kRight, kTop});
+const Mesh kRgb = Coloured(D3DPT_TRIANGLELIST, {{-1, -1, kRed}, {-1, 1, kGreen}, {1, -1, kBlue}});
 const Mesh kNearFirst =
     Quad(-0.5f, -0.5f, 0.5f, 0.5f, kRed, 0.2f) + Quad(-0.5f, -0.5f, 0.5f, 0.5f, kGreen, 0.8f);
+const Mesh kGreenDot = Coloured(D3DPT_POINTLIST, {{0, 0, kGreen}});
 const Mesh kSameDepth = Quad(-1, -1, 1, 1, kRed) + Quad(-1, -1, 1, 1, kGreen);
 // Source over destination by source alpha: the emitter's fading pass.
 const std::vector<DWORD> kOver = {D3DRS_ALPHABLENDENABLE, TRUE,
@@ -123,8 +122,8 @@ const Shot kShots[] = {
     {"DefaultPointSizeMaximumIs64", {}, {}, Point(0, 0, 0.5f, 100), {}, {{kRed, 64 * 64}}},
     {"PointSizeIsRaisedToTheMinimum", {D3DRS_POINTSIZE_MIN, F(4)}, {}, Point(0, 0, 0.5f, 1), {}, {{kRed, 4 * 4}}},
     {"PointOfSizeZeroIsNotDrawn", {D3DRS_POINTSIZE_MIN, F(0)}, {}, Point(0, 0, 0.5f, 0), {}, {{kRed, 0}}},
-    {"PointWithoutSizeTakesTheState", {D3DRS_POINTSIZE, F(6)}, {}, Dot(0, 0, kGreen), {}, {{kGreen, 6 * 6}}},
-    {"DefaultPointSizeIsOne", {}, {}, Dot(0, 0, kGreen), {}, {{kGreen, 1}}},
+    {"PointWithoutSizeTakesTheState", {D3DRS_POINTSIZE, F(6)}, {}, kGreenDot, {}, {{kGreen, 6 * 6}}},
+    {"DefaultPointSizeIsOne", {}, {}, kGreenDot, {}, {{kGreen, 1}}},
     // Scaled sides are 64 px high x size / sqrt(A + B d + C d^2) at eye distance d: 16 px here.
     {"DefaultScaleIsConstant", {D3DRS_POINTSCALEENABLE, TRUE}, {}, Point(0, 0, 4, 0.25f), {}, {{kRed, 16 * 16}}, {}, kBlack, Perspective},
     {"ScaleTakesAllThreeTerms", {D3DRS_POINTSCALEENABLE, TRUE, D3DRS_POINTSCALE_A, F(4), D3DRS_POINTSCALE_B, F(1), D3DRS_POINTSCALE_C, F(0.5f)}, {}, Point(0, 0, 4, 1), {}, {{kRed, 16 * 16}}, {}, kBlack, Perspective},

@@ -9,9 +9,7 @@
 
 namespace {
 
-DWORD F(float value) {
-  return FloatToStateBits(value);
-}
+constexpr auto F = FloatToStateBits;
 
 // A quad's two clockwise triangles as (u, v) corners, u to the right and v down.
 constexpr float kQuadCorners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
@@ -23,15 +21,11 @@ Mesh operator+(Mesh first, const Mesh& second) {
   return first;
 }
 
-Mesh Triangle(Corner a, Corner b, Corner c) {
-  Mesh mesh{kColouredFvf, 16, D3DPT_TRIANGLELIST, {}};
-  for (const Corner& k : {a, b, c})
-    mesh.words.insert(mesh.words.end(), {F(k.x), F(k.y), F(0.5f), k.colour});
+Mesh Coloured(D3DPRIMITIVETYPE type, std::initializer_list<Corner> corners) {
+  Mesh mesh{kColouredFvf, 16, type, {}};
+  for (const Corner& c : corners)
+    mesh.words.insert(mesh.words.end(), {F(c.x), F(c.y), F(0.5f), c.colour});
   return mesh;
-}
-
-Mesh Dot(float x, float y, D3DCOLOR colour) {
-  return {kColouredFvf, 16, D3DPT_POINTLIST, {F(x), F(y), F(0.5f), colour}};
 }
 
 Mesh Quad(float x0, float y0, float x1, float y1, D3DCOLOR colour, float z) {

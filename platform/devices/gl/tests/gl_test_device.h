@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/devices/gl/gl_device.h"
@@ -26,9 +27,8 @@ struct Corner {
   float x, y;
   D3DCOLOR colour;
 };
-// Coloured vertices at depth 0.5 in clip space.
-Mesh Triangle(Corner a, Corner b, Corner c);
-Mesh Dot(float x, float y, D3DCOLOR colour);  // a point of D3DRS_POINTSIZE pixels
+// Coloured vertices at depth 0.5 in clip space; as points, D3DRS_POINTSIZE pixels wide.
+Mesh Coloured(D3DPRIMITIVETYPE type, std::initializer_list<Corner> corners);
 // A triangle-list quad over x0..x1, y0..y1 at depth z, clockwise as seen.
 Mesh Quad(float x0, float y0, float x1, float y1, D3DCOLOR colour, float z = 0.5f);
 // The full-screen quad with u and v from the top-left corner; the lower-left triangle's vertices
