@@ -34,8 +34,7 @@ TEST(PerformanceCounter, CountsTheMonotonicClockAtTenMegahertzWhenNoTestClockLiv
   }
 }
 
-// Ticks are rounded to the nearest; many frames accumulate without drift; huge advances
-// saturate instead of overflowing.
+// Rounded to the nearest tick; frames accumulate without drift; huge advances saturate.
 TEST(TestClock, CounterAnswersItsTicks) {
   const std::pair<double, std::int64_t> ms[] = {
       {50.0, 500'000}, {1.0 / 3.0, 3'333}, {0.00016, 2}, {0.00014, 1}, {std::nan(""), 0}};

@@ -40,8 +40,7 @@ const Backend kBackends[] = {
 #endif
 };
 
-// A fresh device; what owned_ holds is released at the end, and the device must then hold
-// nothing.
+// A fresh device, which must hold nothing once what owned_ holds is released.
 class DeviceTest : public testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
@@ -178,8 +177,7 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
       {S_OK, "Texture.UnlockRect(2, 1)", [&] { return tex->UnlockRect(1); }},
       {kRefused, "Texture.LockRect(2, 1, 2, 2, 5, 3, 0)", [&] { return tex->LockRect(1, &locked, &outside, 0); }},
       {kRefused, "Texture.LockRect(2, 2, 0, 0, 0, 0, 0)", [&] { return tex->LockRect(2, &locked, nullptr, 0); }},
-      // States stay within their tables, each stage and transform its own; structures are
-      // logged by value.
+      // States stay within their tables, each stage and transform its own.
       {S_OK, "SetRenderState(154, 1073741824)", [&] { return d->SetRenderState(D3DRS_POINTSIZE, FloatToStateBits(2.0f)); }},
       {S_OK, "GetRenderState(154)", [&] { return Kept(d->GetRenderState(D3DRS_POINTSIZE, &value), [&] { return value == FloatToStateBits(2.0f); }); }},
       {kRefused, "SetRenderState(210, 1)", [&] { return d->SetRenderState(kAfterTable, 1); }},
@@ -218,8 +216,7 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
       {S_OK, "BeginScene()", [&] { return d->BeginScene(); }},
       {kRefused, "BeginScene()", [&] { return d->BeginScene(); }},
       {S_OK, "EndScene()", [&] { return d->EndScene(); }},
-      // Bindings take no reference, and reference counts are not logged; a released object is
-      // unbound.
+      // Bindings take no reference (counts are not logged); a released object is unbound.
       {S_OK, nullptr, [&] { return Kept(S_OK, [&] { return d->BoundStream() == vb && d->BoundIndices() == ib && d->BoundTexture(1) == tex; }); }},
       {S_OK, nullptr, [&] { return Kept(S_OK, [&] { return vb->AddRef() == 2 && vb->Release() == 1; }); }},
       {kRefused, "DrawPrimitive(1, 0, 1)", [&] { vb->Release(); ib->Release(); tex->Release(); return Kept(d->DrawPrimitive(D3DPT_POINTLIST, 0, 1),

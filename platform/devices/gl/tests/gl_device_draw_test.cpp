@@ -84,9 +84,8 @@ const std::vector<DWORD> kMaskedTestedReverse = {
     D3DRS_ALPHATESTENABLE,  TRUE,           D3DRS_ALPHAREF,         0x80,
     D3DRS_ALPHAFUNC,        D3DCMP_GREATER, D3DRS_COLORWRITEENABLE, 2 | 8 /* green, alpha */};
 
-// Rows without states draw on Direct3D's defaults: depth LESSEQUAL, CCW culling, stage 0
-// modulating texture and diffuse colour and selecting texture alpha, points 1 pixel wide and at
-// most 64, unscaled, identity transforms.
+// Rows without states draw on Direct3D's defaults: depth LESSEQUAL, CCW culling, stage 0 taking
+// texture x diffuse colour and texture alpha, points 1 to 64 pixels unscaled, identity transforms.
 // clang-format off
 const Shot kShots[] = {
     {"UpperHalfIsTheTopRows", {}, {}, Quad(-1, 0, 1, 1, kRed), {{10, 31, kRed}, {10, 32, kBlack}}, {{kRed, 64 * 32}}},

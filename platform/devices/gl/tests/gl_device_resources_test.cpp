@@ -76,8 +76,7 @@ TEST(GlDeviceLifetimeTest, TwoDevicesDrawTheirOwnPictures) {
   first->Release();
 }
 
-// Indexed draws read their indices, from the base vertex on: each must name a vertex of the
-// stream.
+// Indexed draws read their indices from the base vertex on: each must name a stream vertex.
 TEST_F(GlDeviceTest, DrawsOutsideTheStreamOrOfAFormatItCannotHoldAreRefusedWithoutDrawing) {
   constexpr D3DPRIMITIVETYPE kList = D3DPT_TRIANGLELIST;
   // FVF, stride, type, start and count of the quad's six 16-byte vertices

@@ -31,8 +31,7 @@ struct Corner {
 Mesh Coloured(D3DPRIMITIVETYPE type, std::initializer_list<Corner> corners);
 // A triangle-list quad over x0..x1, y0..y1 at depth z, clockwise as seen.
 Mesh Quad(float x0, float y0, float x1, float y1, D3DCOLOR colour, float z = 0.5f);
-// The full-screen quad with u and v from the top-left corner; the lower-left triangle's vertices
-// are `lower_left`, the others `colour`.
+// The full-screen quad, u and v from the top-left corner, its lower-left triangle `lower_left`.
 Mesh TexturedQuad(D3DCOLOR colour, D3DCOLOR lower_left);
 // A point `size` pixels wide, of its own size.
 Mesh Point(float x, float y, float z, float size, D3DCOLOR colour = kRed);
@@ -41,9 +40,8 @@ Mesh Point(float x, float y, float z, float size, D3DCOLOR colour = kRed);
 ::testing::AssertionResult PixelNear(std::uint32_t actual, std::uint32_t expected,
                                      int tolerance = 2);
 
-// A kSize x kSize device, lighting off (so vertex colours draw as they are, as the emitter's
-// base sets it), cleared to black with depth 1. What the helpers create is released at the end,
-// and the device must then hold nothing.
+// A kSize x kSize device, lighting off (vertex colours as they are, as the emitter's base sets
+// it), cleared to black with depth 1; it must hold nothing once what the helpers made is released.
 class GlDeviceTest : public ::testing::Test {
  public:
   static constexpr UINT kSize = 64;  // pixels a side
@@ -54,8 +52,7 @@ class GlDeviceTest : public ::testing::Test {
   // Render states, or stage 0's states, from a list of state, value, state, value...
   void SetStates(const std::vector<DWORD>& states_and_values, bool stage0 = false);
   void ClearTo(D3DCOLOR colour, float z = 1.0f);
-  // A vertex buffer holding the mesh, bound to stream 0 with its stride and FVF; all of it drawn
-  // when `draw`.
+  // A vertex buffer of the mesh, bound to stream 0 with its stride and FVF, drawn when `draw`.
   IDirect3DVertexBuffer9* Draw(const Mesh& mesh, bool draw = true);
   // A one-level texture `width` texels wide, filled from `texels` top row first, bound to stage 0.
   IDirect3DTexture9* MakeTexture(UINT width, const std::vector<D3DCOLOR>& texels,
