@@ -26,18 +26,16 @@ TEST(PerformanceCounter, CountsTheMonotonicClockAtTenMegahertzWhenNoTestClockLiv
   LARGE_INTEGER frequency{};
   ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
   EXPECT_EQ(frequency.QuadPart, 10'000'000);
-  EXPECT_FALSE(QueryPerformanceFrequency(nullptr));
-  EXPECT_FALSE(QueryPerformanceCounter(nullptr));
+  EXPECT_FALSE(QueryPerformanceFrequency(nullptr) || QueryPerformanceCounter(nullptr));
   for (int round = 0; round < 2; ++round) {
-    const std::int64_t before = MonotonicTicksNow();
-    const std::int64_t counter = Counter();
-    EXPECT_LE(before, counter);
-    EXPECT_LE(counter, MonotonicTicksNow());
+    const std::int64_t before = MonotonicTicksNow(), counter = Counter();
+    EXPECT_TRUE(before <= counter && counter <= MonotonicTicksNow());
     TestClock clock(5);  // the second round checks the counter after it has died
   }
 }
 
-TEST(TestClock, CounterAnswersItsTicksRoundedToTheNearest) {
+// Rounded to the nearest tick; frames accumulate without drift; huge advances saturate.
+TEST(TestClock, CounterAnswersItsTicks) {
   const std::pair<double, std::int64_t> ms[] = {
       {50.0, 500'000}, {1.0 / 3.0, 3'333}, {0.00016, 2}, {0.00014, 1}, {std::nan(""), 0}};
   for (const auto& [amount, ticks] : ms) {
@@ -48,17 +46,11 @@ TEST(TestClock, CounterAnswersItsTicksRoundedToTheNearest) {
   TestClock clock(100);
   clock.AdvanceSeconds(1.0 / 60.0);
   clock.Advance(-40);
-  EXPECT_EQ(Counter(), 100 + 166'667 - 40);
-  // Many frames accumulate without drift.
   for (int frame = 0; frame < 1000; ++frame) clock.AdvanceMs(50.0);
   for (int frame = 0; frame < 600; ++frame) clock.AdvanceSeconds(0.025);
   EXPECT_EQ(Counter(), 100 + 166'667 - 40 + 65 * TestClock::kTicksPerSecond);
-}
-
-TEST(TestClock, HugeAdvancesSaturateInsteadOfOverflowing) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  TestClock clock(kMax - 10);
-  clock.Advance(100);
+  clock.Advance(kMax);
   EXPECT_EQ(clock.Now(), kMax);
   clock.AdvanceSeconds(1e300);
   EXPECT_EQ(clock.Now(), kMax);

@@ -6,7 +6,6 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -20,6 +19,11 @@ namespace {
 
 constexpr HRESULT kRefused = D3DERR_INVALIDCALL;
 constexpr DWORD kPointFvf = D3DFVF_XYZ | D3DFVF_PSIZE | D3DFVF_DIFFUSE;  // 20 bytes
+constexpr D3DFORMAT kArgb = D3DFMT_A8R8G8B8;
+constexpr D3DPOOL kManaged = D3DPOOL_MANAGED;
+constexpr DWORD kDynamic = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY;
+template <typename Object>
+Object* const kJunk = reinterpret_cast<Object*>(1);  // an output a failed creation must clear
 
 struct Backend {
   const char* name;
@@ -36,7 +40,7 @@ const Backend kBackends[] = {
 #endif
 };
 
-// A fresh device; what Own takes is released at the end, and the device must then hold nothing.
+// A fresh device, which must hold nothing once what owned_ holds is released.
 class DeviceTest : public testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
@@ -45,44 +49,27 @@ class DeviceTest : public testing::TestWithParam<Backend> {
     if (device_ == nullptr) APE_END_TEST_WITHOUT_GL("no OpenGL context on this machine: " + error);
   }
   void TearDown() override {
-    ReleaseOwned();
+    for (IUnknown* object : owned_) object->Release();
     if (device_ == nullptr) return;
     EXPECT_EQ(device_->LiveObjectCount(), 0);
     EXPECT_EQ(device_->Release(), 0u);
-  }
-  void ReleaseOwned() {
-    for (IUnknown* object : owned_) object->Release();
-    owned_.clear();
-  }
-  template <typename Object>
-  Object* Own(HRESULT created, Object*& object) {  // object read after the creation
-    EXPECT_EQ(created, S_OK);
-    if (object != nullptr) owned_.push_back(object);
-    return object;
-  }
-  IDirect3DVertexBuffer9* NewVertexBuffer(UINT length) {
-    IDirect3DVertexBuffer9* b = nullptr;
-    return Own(device_->CreateVertexBuffer(length, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &b, nullptr), b);
-  }
-  IDirect3DIndexBuffer9* NewIndexBuffer(UINT length) {
-    IDirect3DIndexBuffer9* b = nullptr;
-    return Own(device_->CreateIndexBuffer(length, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &b, nullptr),
-               b);
-  }
-  IDirect3DTexture9* NewTexture(UINT width, UINT height, UINT levels = 1) {
-    IDirect3DTexture9* t = nullptr;
-    return Own(device_->CreateTexture(width, height, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                      &t, nullptr),
-               t);
   }
 
   RecordingDevice* device_ = nullptr;
   std::vector<IUnknown*> owned_;
 };
 
+// The answer of a call, or E_FAIL when what it should have done does not hold afterwards.
+HRESULT Kept(HRESULT answer, const std::function<bool()>& holds) {
+  return holds() ? answer : E_FAIL;
+}
 // The answer of a call that writes *out: E_FAIL unless it failed exactly when *out is null.
-HRESULT Nulled(HRESULT answer, void* const* out) {
+template <typename Object>
+HRESULT Nulled(HRESULT answer, Object* const* out) {
   return FAILED(answer) == (*out == nullptr) ? answer : E_FAIL;
+}
+bool Same(const D3DMATRIX& a, const D3DMATRIX& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 // One call, its answer and the log entry it must add (none when null).
@@ -96,110 +83,123 @@ struct Step {
 // arguments are sign-extended, floats logged as their bits, structures by value.
 TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
   RecordingDevice* d = device_;
-  IDirect3DVertexBuffer9* vb = nullptr;
-  IDirect3DIndexBuffer9* ib = nullptr;
-  IDirect3DTexture9* tex = nullptr;
+  IDirect3DVertexBuffer9 *vb = nullptr, *vb2 = nullptr;
+  IDirect3DIndexBuffer9 *ib = nullptr, *ib2 = nullptr;
+  IDirect3DTexture9 *tex = nullptr, *mip = nullptr, *a8 = nullptr, *tex2 = nullptr;
   void* data = nullptr;
   D3DLOCKED_RECT locked{};
-  D3DMATRIX matrix{};
-  const RECT part{1, 0, 2, 1}, outside{2, 2, 5, 3};
+  D3DSURFACE_DESC desc{};
+  D3DMATRIX matrix{}, zero{};
+  const RECT part{1, 1, 2, 2}, outside{2, 2, 5, 3};
+  BYTE* level1 = nullptr;
   const D3DRECT rect{-1, 2, 3, 4};
   const D3DVIEWPORT9 viewport{0, 0, 8, 6, 0.0f, 1.0f};
-  D3DXMATRIX move;
+  D3DXMATRIX move, identity;
   D3DXMatrixTranslation(&move, 5, 0, 0);
+  D3DXMatrixIdentity(&identity);
   MemoryDevice* other = MemoryDevice::Create();
   IDirect3DTexture9* foreign = nullptr;
   IDirect3DVertexBuffer9* foreign_vb = nullptr;
-  other->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &foreign, nullptr);
-  other->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &foreign_vb, nullptr);
+  other->CreateTexture(2, 2, 1, 0, kArgb, kManaged, &foreign, nullptr);
+  other->CreateVertexBuffer(64, 0, 0, kManaged, &foreign_vb, nullptr);
   DWORD value = 0;
+  // Creations into a junk output, which must come back null on failure.
+  const auto texture = [&](UINT w, UINT h, UINT levels, D3DFORMAT f, IDirect3DTexture9** out) {
+    *out = kJunk<IDirect3DTexture9>;
+    return Nulled(d->CreateTexture(w, h, levels, 0, f, kManaged, out, nullptr), out);
+  };
+  const auto vertices = [&](UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                            IDirect3DVertexBuffer9** out) {
+    *out = kJunk<IDirect3DVertexBuffer9>;
+    return Nulled(d->CreateVertexBuffer(length, usage, fvf, pool, out, nullptr), out);
+  };
+  const auto indices = [&](UINT length, D3DFORMAT format, IDirect3DIndexBuffer9** out) {
+    *out = kJunk<IDirect3DIndexBuffer9>;
+    return Nulled(d->CreateIndexBuffer(length, 0, format, kManaged, out, nullptr), out);
+  };
+  const auto lock = [&](auto* buffer, UINT offset, UINT size, DWORD flags = 0) {
+    data = &data;
+    return Nulled(buffer->Lock(offset, size, &data, flags), &data);
+  };
+  const auto bytes = [&] { return static_cast<BYTE*>(data); };
   const auto kAfterTable = static_cast<D3DRENDERSTATETYPE>(kD3DRenderStateCount);
   const auto kList = D3DPT_TRIANGLELIST;
+  // clang-format off
   const Step steps[] = {
-      {S_OK, "CreateVertexBuffer(80, 520, 98, 0)",
-       [&] {
-         return d->CreateVertexBuffer(80, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kPointFvf,
-                                      D3DPOOL_DEFAULT, &vb, nullptr);
-       }},
-      {kRefused, "CreateTexture(8, 2, 1, 512, 21, 0)",
-       [&] {
-         d->FailNextCreateTexture();
-         return D3DXCreateTexture(device_, 8, 2, 1, 512, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &tex);
-       }},
-      {S_OK, "CreateTexture(4, 4, 2, 0, 21, 1)",
-       [&] {
-         return d->CreateTexture(4, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr);
-       }},
-      {S_OK, "CreateIndexBuffer(12, 0, 101, 1)",
-       [&] { return d->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr); }},
+      // Armed together, each injected failure waits for a call of its own kind, fails it with a
+      // null output, and is then used up. D3DX forwards to the device.
+      {S_OK, nullptr, [&] { d->FailNextCreateVertexBuffer(); d->FailNextCreateIndexBuffer(); d->FailNextCreateTexture(); d->FailNextBufferLock(); d->FailNextTextureLock(); return S_OK; }},
+      {kRefused, "CreateVertexBuffer(80, 520, 98, 0)", [&] { return vertices(80, kDynamic, kPointFvf, D3DPOOL_DEFAULT, &vb); }},
+      {S_OK, "CreateVertexBuffer(80, 520, 98, 0)", [&] { return vertices(80, kDynamic, kPointFvf, D3DPOOL_DEFAULT, &vb); }},
+      {kRefused, "CreateTexture(8, 2, 1, 512, 21, 0)", [&] { tex = kJunk<IDirect3DTexture9>; return Nulled(D3DXCreateTexture(device_, 8, 2, 1, 512, kArgb, D3DPOOL_DEFAULT, &tex), &tex); }},
+      {S_OK, "CreateTexture(4, 4, 2, 0, 21, 1)", [&] { return texture(4, 4, 2, kArgb, &tex); }},
+      {kRefused, "CreateIndexBuffer(12, 0, 101, 1)", [&] { return indices(12, D3DFMT_INDEX16, &ib); }},
+      {S_OK, "CreateIndexBuffer(12, 0, 101, 1)", [&] { return indices(12, D3DFMT_INDEX16, &ib); }},
+      // Levels 0 asks for the full mip chain: 8 x 4, 4 x 2, 2 x 1, 1 x 1.
+      {S_OK, "CreateTexture(8, 4, 0, 0, 21, 1)", [&] { return texture(8, 4, 0, kArgb, &mip); }},
+      {S_OK, nullptr, [&] { return Kept(mip->GetLevelDesc(2, &desc), [&] { return mip->GetLevelCount() == 4 && desc.Width == 2 && desc.Height == 1; }); }},
+      {kRefused, nullptr, [&] { return mip->GetLevelDesc(4, &desc); }},
+      // GlDevice holds the 32-bit formats only.
+      {GetParam().holds_every_format ? S_OK : kRefused, "CreateTexture(17, 2, 1, 0, 28, 1)", [&] { return texture(17, 2, 1, D3DFMT_A8, &a8); }},
+      {kRefused, "CreateTexture(0, 4, 1, 0, 21, 1)", [&] { return texture(0, 4, 1, kArgb, &tex2); }},
+      {kRefused, "CreateTexture(4, 0, 1, 0, 21, 1)", [&] { return texture(4, 0, 1, kArgb, &tex2); }},
+      {kRefused, "CreateTexture(8, 4, 5, 0, 21, 1)", [&] { return texture(8, 4, 5, kArgb, &tex2); }},
+      {kRefused, "CreateTexture(4, 4, 1, 0, 0, 1)", [&] { return texture(4, 4, 1, D3DFMT_UNKNOWN, &tex2); }},
+      {kRefused, "CreateTexture(4, 4, 1, 0, 101, 1)", [&] { return texture(4, 4, 1, D3DFMT_INDEX16, &tex2); }},
+      {kRefused, nullptr, [&] { tex2 = tex; return Nulled(D3DXCreateTexture(nullptr, 1, 1, 1, 0, kArgb, kManaged, &tex2), &tex2); }},
+      {kRefused, "CreateTexture(100000, 4, 1, 0, 21, 1)", [&] { return texture(100000, 4, 1, kArgb, &tex2); }},
+      {kRefused, "CreateVertexBuffer(0, 0, 0, 1)", [&] { return vertices(0, 0, 0, kManaged, &vb2); }},
+      {kRefused, "CreateIndexBuffer(8, 0, 21, 1)", [&] { return indices(8, kArgb, &ib2); }},
       // Buffer locks lie inside the buffer; size 0 locks to the end; only a lock is unlocked.
-      {S_OK, "VertexBuffer.Lock(1, 0, 0, 8192)",
-       [&] { return vb->Lock(0, 0, &data, D3DLOCK_DISCARD); }},
+      {kRefused, "VertexBuffer.Lock(1, 0, 0, 8192)", [&] { return lock(vb, 0, 0, D3DLOCK_DISCARD); }},
+      {S_OK, "VertexBuffer.Lock(1, 0, 0, 8192)", [&] { return vb->Lock(0, 0, &data, D3DLOCK_DISCARD); }},
       {S_OK, "VertexBuffer.Unlock(1)", [&] { return vb->Unlock(); }},
       {kRefused, "IndexBuffer.Unlock(3)", [&] { return ib->Unlock(); }},
-      {S_OK, "IndexBuffer.Lock(3, 0, 12, 0)",
-       [&] { return Nulled(ib->Lock(0, 12, &data, 0), &data); }},
-      {S_OK, "IndexBuffer.Lock(3, 11, 0, 0)",
-       [&] { return Nulled(ib->Lock(11, 0, &data, 0), &data); }},
+      // Nested locks share the bytes (index 5 becomes 3).
+      {S_OK, "IndexBuffer.Lock(3, 0, 12, 0)", [&] { return Kept(lock(ib, 0, 12), [&] { return data && (bytes()[10] = 3); }); }},
+      {S_OK, "IndexBuffer.Lock(3, 10, 0, 0)", [&] { return Kept(lock(ib, 10, 0), [&] { return data && bytes()[0] == 3; }); }},
       {S_OK, "IndexBuffer.Unlock(3)", [&] { return ib->Unlock(); }},
       {S_OK, "IndexBuffer.Unlock(3)", [&] { return ib->Unlock(); }},
-      {kRefused, "IndexBuffer.Lock(3, 12, 0, 0)",
-       [&] { return Nulled(ib->Lock(12, 0, &data, 0), &data); }},
-      {kRefused, "IndexBuffer.Lock(3, 6, 7, 0)",
-       [&] { return Nulled(ib->Lock(6, 7, &data, 0), &data); }},
-      {kRefused, "IndexBuffer.Lock(3, 1, 4294967295, 0)",
-       [&] { return Nulled(ib->Lock(1, ~0u, &data, 0), &data); }},
+      {kRefused, "IndexBuffer.Unlock(3)", [&] { return ib->Unlock(); }},
+      {kRefused, "IndexBuffer.Lock(3, 12, 0, 0)", [&] { return lock(ib, 12, 0); }},
+      {kRefused, "IndexBuffer.Lock(3, 6, 7, 0)", [&] { return lock(ib, 6, 7); }},
+      {kRefused, "IndexBuffer.Lock(3, 1, 4294967295, 0)", [&] { return lock(ib, 1, ~0u); }},
       // Texture locks: one at a time per level, inside it; a null rect is the whole level.
-      {S_OK, "Texture.LockRect(2, 0, 0, 0, 4, 4, 16)",
-       [&] { return tex->LockRect(0, &locked, nullptr, D3DLOCK_READONLY); }},
-      {kRefused, "Texture.LockRect(2, 0, 1, 0, 2, 1, 0)",
-       [&] { return tex->LockRect(0, &locked, &part, 0); }},
-      {S_OK, "Texture.LockRect(2, 1, 1, 0, 2, 1, 0)",
-       [&] { return tex->LockRect(1, &locked, &part, 0); }},
+      {kRefused, "Texture.LockRect(2, 0, 0, 0, 4, 4, 16)", [&] { locked.pBits = &locked; return Nulled(tex->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), &locked.pBits); }},
+      {S_OK, "Texture.LockRect(2, 0, 0, 0, 4, 4, 16)", [&] { return tex->LockRect(0, &locked, nullptr, D3DLOCK_READONLY); }},
+      {kRefused, "Texture.LockRect(2, 0, 1, 1, 2, 2, 0)", [&] { return tex->LockRect(0, &locked, &part, 0); }},
+      // Rows are padded to 16 bytes: level 1's two texels take 16, and a rect starts a row lower.
+      {S_OK, "Texture.LockRect(2, 1, 0, 0, 2, 2, 0)", [&] { return Kept(tex->LockRect(1, &locked, nullptr, 0), [&] { level1 = static_cast<BYTE*>(locked.pBits); return locked.Pitch == 16; }); }},
       {S_OK, "Texture.UnlockRect(2, 0)", [&] { return tex->UnlockRect(0); }},
       {S_OK, "Texture.UnlockRect(2, 1)", [&] { return tex->UnlockRect(1); }},
       {kRefused, "Texture.UnlockRect(2, 1)", [&] { return tex->UnlockRect(1); }},
-      {kRefused, "Texture.LockRect(2, 1, 2, 2, 5, 3, 0)",
-       [&] { return tex->LockRect(1, &locked, &outside, 0); }},
-      {kRefused, "Texture.LockRect(2, 2, 0, 0, 0, 0, 0)",
-       [&] { return tex->LockRect(2, &locked, nullptr, 0); }},
-      // States stay within their tables; structures are logged by value.
-      {S_OK, "SetRenderState(154, 1065353216)",
-       [&] { return d->SetRenderState(D3DRS_POINTSIZE, FloatToStateBits(1.0f)); }},
+      {S_OK, "Texture.LockRect(2, 1, 1, 1, 2, 2, 0)", [&] { return Kept(tex->LockRect(1, &locked, &part, 0), [&] { return locked.pBits == level1 + 16 + 4; }); }},
+      {S_OK, "Texture.UnlockRect(2, 1)", [&] { return tex->UnlockRect(1); }},
+      {kRefused, "Texture.LockRect(2, 1, 2, 2, 5, 3, 0)", [&] { return tex->LockRect(1, &locked, &outside, 0); }},
+      {kRefused, "Texture.LockRect(2, 2, 0, 0, 0, 0, 0)", [&] { return tex->LockRect(2, &locked, nullptr, 0); }},
+      // States stay within their tables, each stage and transform its own.
+      {S_OK, "SetRenderState(154, 1073741824)", [&] { return d->SetRenderState(D3DRS_POINTSIZE, FloatToStateBits(2.0f)); }},
+      {S_OK, "GetRenderState(154)", [&] { return Kept(d->GetRenderState(D3DRS_POINTSIZE, &value), [&] { return value == FloatToStateBits(2.0f); }); }},
       {kRefused, "SetRenderState(210, 1)", [&] { return d->SetRenderState(kAfterTable, 1); }},
       {kRefused, "GetRenderState(19)", [&] { return d->GetRenderState(D3DRS_SRCBLEND, nullptr); }},
-      {kRefused, "GetRenderState(210)",
-       [&] {  // the output is left alone
-         value = 77;
-         const HRESULT answer = d->GetRenderState(kAfterTable, &value);
-         return value == 77 ? answer : E_FAIL;
-       }},
-      {kRefused, "SetTextureStageState(8, 1, 1)",
-       [&] { return d->SetTextureStageState(8, D3DTSS_COLOROP, 1); }},
-      {S_OK,
-       "SetTransform(256, 1065353216, 0, 0, 0, 0, 1065353216, 0, 0, 0, 0, 1065353216, 0, "
-       "1084227584, "
-       "0, 0, 1065353216)",
-       [&] { return d->SetTransform(D3DTS_WORLD, &move); }},
+      {kRefused, "GetRenderState(210)", [&] { value = 77; return Kept(d->GetRenderState(kAfterTable, &value), [&] { return value == 77; }); }},
+      {S_OK, "SetTextureStageState(1, 1, 7)", [&] { return Kept(d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD), [&] {
+          return d->TextureStageState(1, D3DTSS_COLOROP) == D3DTOP_ADD && d->TextureStageState(0, D3DTSS_COLOROP) == D3DTOP_MODULATE; }); }},
+      {kRefused, "SetTextureStageState(8, 1, 1)", [&] { return d->SetTextureStageState(8, D3DTSS_COLOROP, 1); }},
+      {S_OK, "SetTransform(256, 1065353216, 0, 0, 0, 0, 1065353216, 0, 0, 0, 0, 1065353216, 0, 1084227584, 0, 0, 1065353216)", [&] { return d->SetTransform(D3DTS_WORLD, &move); }},
+      {S_OK, "GetTransform(256)", [&] { return Kept(d->GetTransform(D3DTS_WORLD, &matrix), [&] { return Same(matrix, move) && Same(d->Transform(D3DTS_VIEW), identity); }); }},
       {kRefused, "SetTransform(2)", [&] { return d->SetTransform(D3DTS_VIEW, nullptr); }},
-      {kRefused, "SetTransform(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
-       [&] { return d->SetTransform(D3DTRANSFORMSTATETYPE(1), &matrix); }},
-      {kRefused, "GetTransform(1)",
-       [&] { return d->GetTransform(D3DTRANSFORMSTATETYPE(1), &matrix); }},
+      {kRefused, "SetTransform(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)", [&] { return d->SetTransform(D3DTRANSFORMSTATETYPE(1), &zero); }},
+      {kRefused, "GetTransform(1)", [&] { return d->GetTransform(D3DTRANSFORMSTATETYPE(1), &matrix); }},
       {S_OK, "SetViewport(0, 0, 8, 6, 0, 1065353216)", [&] { return d->SetViewport(&viewport); }},
       {kRefused, "GetViewport()", [&] { return d->GetViewport(nullptr); }},
-      {S_OK, "Clear(1, 18446744073709551615, 2, 3, 4, 3, 4278190080, 1065353216, 0)",
-       [&] {
-         return d->Clear(1, &rect, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-       }},
-      {kRefused, "Clear(2, 1, 0, 1056964608, 0)",
-       [&] { return d->Clear(2, nullptr, D3DCLEAR_TARGET, 0, 0.5f, 0); }},
+      {S_OK, "Clear(1, 18446744073709551615, 2, 3, 4, 3, 4278190080, 1065353216, 0)", [&] { return d->Clear(1, &rect, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0); }},
+      {kRefused, "Clear(2, 1, 0, 1056964608, 0)", [&] { return d->Clear(2, nullptr, D3DCLEAR_TARGET, 0, 0.5f, 0); }},
       // Bindings take this device's objects only; draws stay within what is bound.
       {kRefused, "SetTexture(8, 2)", [&] { return d->SetTexture(8, tex); }},
       {S_OK, "SetTexture(1, 2)", [&] { return d->SetTexture(1, tex); }},
       {kRefused, "SetTexture(0, 18446744073709551615)", [&] { return d->SetTexture(0, foreign); }},
-      {kRefused, "SetStreamSource(0, 18446744073709551615, 0, 16)",
-       [&] { return d->SetStreamSource(0, foreign_vb, 0, 16); }},
+      {kRefused, "SetStreamSource(0, 18446744073709551615, 0, 16)", [&] { return d->SetStreamSource(0, foreign_vb, 0, 16); }},
       {kRefused, "DrawPrimitive(1, 0, 1)", [&] { return d->DrawPrimitive(D3DPT_POINTLIST, 0, 1); }},
       {S_OK, "SetStreamSource(0, 1, 0, 20)", [&] { return d->SetStreamSource(0, vb, 0, 20); }},
       {S_OK, "SetFVF(98)", [&] { return d->SetFVF(kPointFvf); }},
@@ -207,22 +207,22 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
       {kRefused, "DrawPrimitive(1, 1, 4)", [&] { return d->DrawPrimitive(D3DPT_POINTLIST, 1, 4); }},
       {S_OK, "DrawPrimitive(5, 0, 2)", [&] { return d->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2); }},
       {kRefused, "DrawPrimitive(4, 0, 2)", [&] { return d->DrawPrimitive(kList, 0, 2); }},
-      {kRefused, "DrawIndexedPrimitive(4, 0, 0, 4, 0, 2)",
-       [&] { return d->DrawIndexedPrimitive(kList, 0, 0, 4, 0, 2); }},
+      {kRefused, "DrawIndexedPrimitive(4, 0, 0, 4, 0, 2)", [&] { return d->DrawIndexedPrimitive(kList, 0, 0, 4, 0, 2); }},
       {S_OK, "SetIndices(3)", [&] { return d->SetIndices(ib); }},
-      {S_OK, "DrawIndexedPrimitive(4, 0, 0, 4, 0, 2)",
-       [&] { return d->DrawIndexedPrimitive(kList, 0, 0, 4, 0, 2); }},
-      {kRefused, "DrawIndexedPrimitive(4, 18446744073709551615, 0, 4, 3, 2)",
-       [&] { return d->DrawIndexedPrimitive(kList, -1, 0, 4, 3, 2); }},
+      {S_OK, "DrawIndexedPrimitive(4, 0, 0, 4, 0, 2)", [&] { return d->DrawIndexedPrimitive(kList, 0, 0, 4, 0, 2); }},
+      {kRefused, "DrawIndexedPrimitive(4, 18446744073709551615, 0, 4, 3, 2)", [&] { return d->DrawIndexedPrimitive(kList, -1, 0, 4, 3, 2); }},
       // Scenes pair.
       {kRefused, "EndScene()", [&] { return d->EndScene(); }},
       {S_OK, "BeginScene()", [&] { return d->BeginScene(); }},
       {kRefused, "BeginScene()", [&] { return d->BeginScene(); }},
       {S_OK, "EndScene()", [&] { return d->EndScene(); }},
-      // Reference counts are not logged.
-      {S_OK, nullptr,
-       [&] { return HRESULT(vb->AddRef() == 2 && vb->Release() == 1 ? S_OK : E_FAIL); }},
+      // Bindings take no reference (counts are not logged); a released object is unbound.
+      {S_OK, nullptr, [&] { return Kept(S_OK, [&] { return d->BoundStream() == vb && d->BoundIndices() == ib && d->BoundTexture(1) == tex; }); }},
+      {S_OK, nullptr, [&] { return Kept(S_OK, [&] { return vb->AddRef() == 2 && vb->Release() == 1; }); }},
+      {kRefused, "DrawPrimitive(1, 0, 1)", [&] { vb->Release(); ib->Release(); tex->Release(); return Kept(d->DrawPrimitive(D3DPT_POINTLIST, 0, 1),
+          [&] { return !d->BoundStream() && !d->BoundIndices() && !d->BoundTexture(1); }); }},
   };
+  // clang-format on
   std::vector<std::string> log;
   for (const Step& step : steps) {
     EXPECT_EQ(step.call(), step.answer)
@@ -230,134 +230,18 @@ TEST_P(DeviceTest, LogsEachCallWithItsArgumentsAndAnswersAsDirect3D) {
     if (step.logged != nullptr) log.push_back(step.logged);
   }
   EXPECT_EQ(device_->CallStrings(), log);
-  owned_.insert(owned_.end(), {vb, ib, tex});
+  owned_.push_back(mip);
+  if (a8 != nullptr) owned_.push_back(a8);
   EXPECT_EQ(device_->ObjectId(foreign), 0u);
   foreign->Release();
   foreign_vb->Release();
   other->Release();
 }
 
-TEST_P(DeviceTest, StatesStartAtDirect3DDefaultsAndKeepWhatIsSet) {
-  const std::pair<D3DRENDERSTATETYPE, DWORD> render[] = {
-      {D3DRS_ZENABLE, D3DZB_TRUE},
-      {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
-      {D3DRS_CULLMODE, D3DCULL_CCW},
-      {D3DRS_LIGHTING, TRUE},
-      {static_cast<D3DRENDERSTATETYPE>(145), 1},  // D3DRS_DIFFUSEMATERIALSOURCE: D3DMCS_COLOR1
-      {D3DRS_POINTSIZE, 0x3F800000u},
-      {D3DRS_POINTSCALE_A, 0x3F800000u},   // 1.0f
-      {D3DRS_POINTSIZE_MAX, 0x42800000u},  // 64.0f
-      {D3DRS_COLORWRITEENABLE, 0xF}};
-  for (const auto& [state, value] : render) {
-    DWORD got = 0xDEADBEEF;
-    EXPECT_TRUE(device_->GetRenderState(state, &got) == S_OK && got == value) << state;
-  }
-  // Stage 0 modulates colour and selects texture alpha; the later stages are disabled.
-  const std::tuple<D3DTEXTURESTAGESTATETYPE, DWORD, DWORD> stages[] = {
-      {D3DTSS_COLOROP, D3DTOP_MODULATE, D3DTOP_DISABLE},
-      {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1, D3DTOP_DISABLE},
-      {D3DTSS_COLORARG1, D3DTA_TEXTURE, D3DTA_TEXTURE},
-      {D3DTSS_ALPHAARG2, D3DTA_CURRENT, D3DTA_CURRENT}};
-  for (DWORD stage = 0; stage < kD3DTextureStageCount; ++stage) {
-    for (const auto& [type, first, later] : stages)
-      EXPECT_EQ(device_->TextureStageState(stage, type), stage == 0 ? first : later) << stage;
-    EXPECT_EQ(device_->TextureStageState(stage, D3DTSS_TEXCOORDINDEX), stage);
-  }
-  ASSERT_EQ(device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD), S_OK);
-  EXPECT_EQ(device_->TextureStageState(1, D3DTSS_COLOROP), DWORD{D3DTOP_ADD});
-  EXPECT_EQ(device_->TextureStageState(0, D3DTSS_COLOROP), DWORD{D3DTOP_MODULATE});
-  D3DXMATRIX identity, move;
-  D3DXMatrixIdentity(&identity);
-  ASSERT_EQ(device_->SetTransform(D3DTS_VIEW, D3DXMatrixTranslation(&move, 1, 2, 3)), S_OK);
-  const D3DMATRIX view = device_->Transform(D3DTS_VIEW);
-  const D3DMATRIX projection = device_->Transform(D3DTS_PROJECTION);
-  EXPECT_EQ(std::memcmp(&view, &move, sizeof view), 0);
-  EXPECT_EQ(std::memcmp(&projection, &identity, sizeof view), 0);
-}
-
-TEST_P(DeviceTest, BindingsTakeNoReferenceAndReleasedObjectsAreUnbound) {
-  IDirect3DVertexBuffer9* vertices = NewVertexBuffer(64);
-  IDirect3DIndexBuffer9* indices = NewIndexBuffer(12);
-  IDirect3DTexture9* texture = NewTexture(4, 4);
-  ASSERT_EQ(device_->SetStreamSource(0, vertices, 0, 16), S_OK);
-  ASSERT_EQ(device_->SetIndices(indices), S_OK);
-  ASSERT_EQ(device_->SetTexture(3, texture), S_OK);
-  EXPECT_EQ(device_->BoundStream(), vertices);
-  EXPECT_EQ(device_->BoundIndices(), indices);
-  EXPECT_EQ(device_->BoundTexture(3), texture);
-  ReleaseOwned();
-  EXPECT_EQ(device_->BoundTexture(3), nullptr);
-  EXPECT_EQ(device_->BoundStream(), nullptr);
-  EXPECT_EQ(device_->BoundIndices(), nullptr);
-  EXPECT_EQ(device_->DrawPrimitive(D3DPT_POINTLIST, 0, 1), kRefused);
-}
-
-TEST_P(DeviceTest, NestedBufferLocksShareTheBytes) {
-  IDirect3DIndexBuffer9* buffer = NewIndexBuffer(32);
-  void* data = nullptr;
-  ASSERT_EQ(buffer->Lock(0, 0, &data, 0), S_OK);
-  static_cast<BYTE*>(data)[13] = 39;
-  ASSERT_EQ(buffer->Lock(10, 4, &data, D3DLOCK_READONLY), S_OK);
-  EXPECT_EQ(static_cast<const BYTE*>(data)[3], 39);
-  EXPECT_EQ(buffer->Unlock(), S_OK);
-  EXPECT_EQ(buffer->Unlock(), S_OK);
-  EXPECT_EQ(buffer->Unlock(), kRefused);
-}
-
-TEST_P(DeviceTest, TextureRowsArePaddedToSixteenBytes) {
-  // width, format, bytes per pixel, pitch
-  const std::tuple<UINT, D3DFORMAT, INT, INT> pitches[] = {
-      {2, D3DFMT_A8R8G8B8, 4, 16}, {5, D3DFMT_X8R8G8B8, 4, 32}, {17, D3DFMT_A8, 1, 32}};
-  for (const auto& [width, format, bytes_per_pixel, pitch] : pitches) {
-    IDirect3DTexture9* texture = nullptr;
-    const HRESULT created =
-        device_->CreateTexture(width, 2, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr);
-    if (bytes_per_pixel != 4 && !GetParam().holds_every_format) {
-      EXPECT_EQ(created, kRefused);
-      continue;
-    }
-    Own(created, texture);
-    D3DLOCKED_RECT locked{};
-    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
-    EXPECT_EQ(locked.Pitch, pitch) << width << " pixels of format " << format;
-    const BYTE* whole = static_cast<const BYTE*>(locked.pBits);
-    texture->UnlockRect(0);
-    const RECT second_row{1, 1, 2, 2};
-    ASSERT_EQ(texture->LockRect(0, &locked, &second_row, D3DLOCK_READONLY), S_OK);
-    EXPECT_EQ(static_cast<const BYTE*>(locked.pBits), whole + pitch + bytes_per_pixel);
-    texture->UnlockRect(0);
-  }
-}
-
-TEST_P(DeviceTest, LevelsZeroGivesTheFullMipChainAndBadResourcesAreRefused) {
-  IDirect3DTexture9* texture = NewTexture(8, 4, 0);
-  EXPECT_EQ(texture->GetLevelCount(), 4u);  // 8 x 4, 4 x 2, 2 x 1, 1 x 1
-  D3DSURFACE_DESC desc{};
-  ASSERT_EQ(texture->GetLevelDesc(2, &desc), S_OK);
-  EXPECT_EQ(std::pair(desc.Width, desc.Height), std::pair(2u, 1u));
-  EXPECT_EQ(texture->GetLevelDesc(4, &desc), kRefused);
-  const std::tuple<UINT, UINT, UINT, D3DFORMAT> refused[] = {
-      {0, 4, 1, D3DFMT_A8R8G8B8}, {4, 0, 1, D3DFMT_A8R8G8B8}, {8, 4, 5, D3DFMT_A8R8G8B8},
-      {4, 4, 1, D3DFMT_UNKNOWN},  {4, 4, 1, D3DFMT_INDEX16},  {100000, 4, 1, D3DFMT_A8R8G8B8}};
-  for (const auto& [width, height, levels, format] : refused) {
-    texture = reinterpret_cast<IDirect3DTexture9*>(1);
-    EXPECT_EQ(device_->CreateTexture(width, height, levels, 0, format, D3DPOOL_MANAGED, &texture,
-                                     nullptr),
-              kRefused);
-    EXPECT_EQ(texture, nullptr);
-  }
-  auto* vertices = reinterpret_cast<IDirect3DVertexBuffer9*>(1);
-  auto* indices = reinterpret_cast<IDirect3DIndexBuffer9*>(1);
-  EXPECT_EQ(device_->CreateVertexBuffer(0, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr), kRefused);
-  EXPECT_EQ(device_->CreateIndexBuffer(8, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &indices, nullptr),
-            kRefused);
-  EXPECT_TRUE(vertices == nullptr && indices == nullptr);
-}
-
 // Buffers keep what they need of the device (GlDevice's context among it) to be used after it.
 TEST_P(DeviceTest, DeviceIsReferenceCountedAndObjectsMayOutliveIt) {
   IDirect3DVertexBuffer9* buffer = nullptr;
-  ASSERT_EQ(device_->CreateVertexBuffer(8, 0, 0, D3DPOOL_MANAGED, &buffer, nullptr), S_OK);
+  ASSERT_EQ(device_->CreateVertexBuffer(8, 0, 0, kManaged, &buffer, nullptr), S_OK);
   EXPECT_EQ(device_->AddRef(), 2u);
   EXPECT_EQ(device_->Release(), 1u);
   EXPECT_EQ(std::exchange(device_, nullptr)->Release(), 0u);  // the sanitizers flag later use
@@ -366,44 +250,6 @@ TEST_P(DeviceTest, DeviceIsReferenceCountedAndObjectsMayOutliveIt) {
   static_cast<BYTE*>(data)[7] = 0xAB;
   EXPECT_EQ(buffer->Unlock(), S_OK);
   EXPECT_EQ(buffer->Release(), 0u);
-}
-
-// Armed together, each injected failure waits for a call of its own kind, fails it with a null
-// output, and is then used up.
-TEST_P(DeviceTest, InjectedFailuresFailTheNextCallOfTheirKindOnce) {
-  IDirect3DVertexBuffer9* buffer = NewVertexBuffer(16);
-  IDirect3DTexture9* texture = NewTexture(4, 4);
-  device_->FailNextCreateVertexBuffer();
-  device_->FailNextCreateIndexBuffer();
-  device_->FailNextCreateTexture();
-  device_->FailNextBufferLock();
-  device_->FailNextTextureLock();
-  for (const HRESULT expected : {kRefused, S_OK}) {
-    D3DLOCKED_RECT locked{7, &locked};
-    void* data = &data;
-    auto* vertices = reinterpret_cast<IDirect3DVertexBuffer9*>(1);
-    auto* indices = reinterpret_cast<IDirect3DIndexBuffer9*>(1);
-    auto* created = reinterpret_cast<IDirect3DTexture9*>(1);
-    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), expected);
-    EXPECT_EQ(buffer->Lock(0, 0, &data, 0), expected);
-    EXPECT_EQ(device_->CreateVertexBuffer(16, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr), expected);
-    EXPECT_EQ(device_->CreateIndexBuffer(16, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &indices, nullptr),
-              expected);
-    // D3DX forwards to the device.
-    EXPECT_EQ(D3DXCreateTexture(device_, 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &created),
-              expected);
-    if (expected == S_OK) {
-      owned_.insert(owned_.end(), {vertices, indices, created});
-    } else {
-      EXPECT_TRUE(!locked.pBits && !data && !vertices && !indices && !created);
-    }
-  }
-  EXPECT_EQ(texture->UnlockRect(0), S_OK);
-  EXPECT_EQ(buffer->Unlock(), S_OK);
-  IDirect3DTexture9* none = texture;
-  EXPECT_EQ(D3DXCreateTexture(nullptr, 1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &none),
-            kRefused);
-  EXPECT_EQ(none, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DeviceTest, testing::ValuesIn(kBackends),

@@ -8,14 +8,10 @@
 #include <cstdlib>
 #include <string_view>
 
-inline bool SkippingWithoutGlAllowed() {
-  const char* allow = std::getenv("APE_ALLOW_NO_GL");
-  return allow != nullptr && std::string_view(allow) == "1";
-}
-
 // Ends the calling test (a void function): skipped when allowed, else failed, with `reason`.
 #define APE_END_TEST_WITHOUT_GL(reason)                                                       \
   do {                                                                                        \
-    if (SkippingWithoutGlAllowed()) GTEST_SKIP() << (reason);                                 \
+    const char* allow = std::getenv("APE_ALLOW_NO_GL");                                       \
+    if (allow != nullptr && std::string_view(allow) == "1") GTEST_SKIP() << (reason);         \
     FAIL() << (reason) << " (APE_ALLOW_NO_GL=1 skips the tests that draw on such a machine)"; \
   } while (false)

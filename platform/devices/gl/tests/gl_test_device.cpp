@@ -1,51 +1,65 @@
 #include "platform/devices/gl/tests/gl_test_device.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/devices/gl/tests/gl_required.h"
 
+namespace {
+
+constexpr auto F = FloatToStateBits;
+
+// A quad's two clockwise triangles as (u, v) corners, u to the right and v down.
+constexpr float kQuadCorners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+
+}  // namespace
+
+Mesh operator+(Mesh first, const Mesh& second) {
+  first.words.insert(first.words.end(), second.words.begin(), second.words.end());
+  return first;
+}
+
+Mesh Coloured(D3DPRIMITIVETYPE type, std::initializer_list<Corner> corners) {
+  Mesh mesh{kColouredFvf, 16, type, {}};
+  for (const Corner& c : corners)
+    mesh.words.insert(mesh.words.end(), {F(c.x), F(c.y), F(0.5f), c.colour});
+  return mesh;
+}
+
+Mesh Quad(float x0, float y0, float x1, float y1, D3DCOLOR colour, float z) {
+  Mesh mesh{kColouredFvf, 16, D3DPT_TRIANGLELIST, {}};
+  for (const auto& [u, v] : kQuadCorners)
+    mesh.words.insert(mesh.words.end(), {F(u ? x1 : x0), F(v ? y0 : y1), F(z), colour});
+  return mesh;
+}
+
+Mesh TexturedQuad(D3DCOLOR colour, D3DCOLOR lower_left) {
+  Mesh mesh{kTexturedFvf, 24, D3DPT_TRIANGLELIST, {}};
+  for (const auto& [u, v] : kQuadCorners) {
+    const D3DCOLOR c = mesh.words.size() < 3 * 6 ? colour : lower_left;
+    mesh.words.insert(mesh.words.end(), {F(2 * u - 1), F(1 - 2 * v), F(0.5f), c, F(u), F(v)});
+  }
+  return mesh;
+}
+
+Mesh Point(float x, float y, float z, float size, D3DCOLOR colour) {
+  return {D3DFVF_XYZ | D3DFVF_PSIZE | D3DFVF_DIFFUSE,
+          20,
+          D3DPT_POINTLIST,
+          {F(x), F(y), F(z), F(size), colour}};
+}
+
 ::testing::AssertionResult PixelNear(std::uint32_t actual, std::uint32_t expected, int tolerance) {
   for (int shift = 0; shift < 32; shift += 8) {
     if (std::abs(int((actual >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > tolerance) {
-      char text[64];
-      std::snprintf(text, sizeof text, "pixel %08X, expected %08X +-%d", actual, expected,
-                    tolerance);
-      return ::testing::AssertionFailure() << text;
+      return ::testing::AssertionFailure() << std::hex << "pixel " << actual << ", expected "
+                                           << expected << std::dec << " +-" << tolerance;
     }
   }
   return ::testing::AssertionSuccess();
 }
-
-std::vector<ColouredVertex> Quad(float x0, float y0, float x1, float y1, float z, D3DCOLOR colour) {
-  return {{x0, y1, z, colour}, {x1, y1, z, colour}, {x1, y0, z, colour},
-          {x0, y1, z, colour}, {x1, y0, z, colour}, {x0, y0, z, colour}};
-}
-
-std::vector<TexturedVertex> TexturedQuad(D3DCOLOR colour, float z) {
-  return {{-1, 1, z, colour, 0, 0}, {1, 1, z, colour, 1, 0},  {1, -1, z, colour, 1, 1},
-          {-1, 1, z, colour, 0, 0}, {1, -1, z, colour, 1, 1}, {-1, -1, z, colour, 0, 1}};
-}
-
-namespace {
-
-// Copies `size` bytes into a new vertex or index buffer through a lock of all of it.
-template <typename Buffer>
-Buffer* Filled(HRESULT created, Buffer* buffer, const void* bytes, UINT size,
-               std::vector<IUnknown*>* owned) {
-  EXPECT_EQ(created, S_OK);
-  if (buffer == nullptr) return nullptr;
-  owned->push_back(buffer);
-  void* data = nullptr;
-  EXPECT_EQ(buffer->Lock(0, size, &data, 0), S_OK);
-  if (data != nullptr) std::memcpy(data, bytes, size);
-  EXPECT_EQ(buffer->Unlock(), S_OK);
-  return buffer;
-}
-
-}  // namespace
 
 void GlDeviceTest::SetUp() {
   std::string error;
@@ -62,11 +76,11 @@ void GlDeviceTest::TearDown() {
   device_->Release();
 }
 
-void GlDeviceTest::SetStates(std::initializer_list<DWORD> states_and_values, bool stage0) {
-  const DWORD* v = states_and_values.begin();
+void GlDeviceTest::SetStates(const std::vector<DWORD>& states_and_values, bool stage0) {
   for (std::size_t i = 0; i + 1 < states_and_values.size(); i += 2) {
-    EXPECT_EQ(stage0 ? device_->SetTextureStageState(0, D3DTEXTURESTAGESTATETYPE(v[i]), v[i + 1])
-                     : device_->SetRenderState(D3DRENDERSTATETYPE(v[i]), v[i + 1]),
+    const DWORD state = states_and_values[i], value = states_and_values[i + 1];
+    EXPECT_EQ(stage0 ? device_->SetTextureStageState(0, D3DTEXTURESTAGESTATETYPE(state), value)
+                     : device_->SetRenderState(D3DRENDERSTATETYPE(state), value),
               S_OK);
   }
 }
@@ -75,25 +89,30 @@ void GlDeviceTest::ClearTo(D3DCOLOR colour, float z) {
   EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, z, 0), S_OK);
 }
 
-IDirect3DVertexBuffer9* GlDeviceTest::Upload(const void* vertices, UINT bytes, UINT stride,
-                                             DWORD fvf) {
+IDirect3DVertexBuffer9* GlDeviceTest::Draw(const Mesh& mesh, bool draw) {
+  const auto size = UINT(mesh.words.size() * 4);
   IDirect3DVertexBuffer9* buffer = nullptr;
-  HRESULT created = device_->CreateVertexBuffer(bytes, 0, fvf, D3DPOOL_MANAGED, &buffer, nullptr);
-  buffer = Filled(created, buffer, vertices, bytes, &owned_);
-  EXPECT_EQ(device_->SetStreamSource(0, buffer, 0, stride), S_OK);
-  EXPECT_EQ(device_->SetFVF(fvf), S_OK);
+  void* data = nullptr;
+  EXPECT_EQ(device_->CreateVertexBuffer(size, 0, mesh.fvf, D3DPOOL_MANAGED, &buffer, nullptr),
+            S_OK);
+  if (buffer == nullptr) return nullptr;
+  owned_.push_back(buffer);
+  EXPECT_EQ(buffer->Lock(0, 0, &data, 0), S_OK);
+  if (data != nullptr) std::memcpy(data, mesh.words.data(), size);
+  EXPECT_EQ(buffer->Unlock(), S_OK);
+  EXPECT_EQ(device_->SetStreamSource(0, buffer, 0, mesh.stride), S_OK);
+  EXPECT_EQ(device_->SetFVF(mesh.fvf), S_OK);
+  const UINT vertices = size / mesh.stride;
+  const UINT count = mesh.type == D3DPT_POINTLIST ? vertices : vertices / 3;
+  if (draw) {
+    EXPECT_EQ(device_->DrawPrimitive(mesh.type, 0, count), S_OK);
+  }
   return buffer;
 }
 
-void GlDeviceTest::MakeIndices(const void* indices, UINT bytes, D3DFORMAT format) {
-  IDirect3DIndexBuffer9* buffer = nullptr;
-  HRESULT created = device_->CreateIndexBuffer(bytes, 0, format, D3DPOOL_MANAGED, &buffer, nullptr);
-  EXPECT_EQ(device_->SetIndices(Filled(created, buffer, indices, bytes, &owned_)), S_OK);
-}
-
-IDirect3DTexture9* GlDeviceTest::MakeTexture(UINT width, UINT height,
-                                             const std::vector<D3DCOLOR>& texels,
+IDirect3DTexture9* GlDeviceTest::MakeTexture(UINT width, const std::vector<D3DCOLOR>& texels,
                                              D3DFORMAT format) {
+  const auto height = UINT(texels.size() / width);
   IDirect3DTexture9* texture = nullptr;
   EXPECT_EQ(device_->CreateTexture(width, height, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr),
             S_OK);
@@ -115,12 +134,6 @@ void GlDeviceTest::Read() {
   ASSERT_EQ(pixels_.size(), std::size_t{kSize} * kSize);
 }
 
-std::uint32_t GlDeviceTest::Pixel(int x, int y) const {
-  return pixels_.at(static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x));
-}
-
-int GlDeviceTest::CountNear(std::uint32_t colour, int tolerance) const {
-  int count = 0;
-  for (std::uint32_t p : pixels_) count += PixelNear(p, colour, tolerance) ? 1 : 0;
-  return count;
+int GlDeviceTest::Count(std::uint32_t colour) const {
+  return int(std::count(pixels_.begin(), pixels_.end(), colour));
 }
