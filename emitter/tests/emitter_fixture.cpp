@@ -57,13 +57,9 @@ Tev_DX8_ObjectDataChannel* EmitterHost::SetEmitterMesh(const std::vector<D3DXVEC
 }
 
 void EmitterHost::LinkBasics(float count, float logicPerSecond, float birthsPerSecond) {
-  SetValue(kLinkParticleCount, count);
-  SetValue(kLinkLogicUpdatesPerSecond, logicPerSecond);
-  SetValue(kLinkBirthsPerSecond, birthsPerSecond);
-  SetValue(kLinkEmitterActive, 1.0f);
-  SetValue(kLinkVertexEmissions, 1.0f);
-  SetValue(kLinkLifespanMin, 100.0f);
-  SetValue(kLinkLifespanMax, 100.0f);
+  SetValues(kLinkParticleCount, count, kLinkLogicUpdatesPerSecond, logicPerSecond,
+            kLinkBirthsPerSecond, birthsPerSecond, kLinkEmitterActive, 1.0f, kLinkVertexEmissions,
+            1.0f, kLinkLifespanMin, 100.0f, kLinkLifespanMax, 100.0f);
   D3DXMATRIX identity;
   D3DXMatrixIdentity(&identity);
   Link(*emitter, kLinkEmitterMotion, Make<Qen_MatrixChannel>(identity));

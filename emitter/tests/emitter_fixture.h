@@ -32,8 +32,6 @@ class EmitterHost {
  public:
   EmitterHost();
   ~EmitterHost();
-  EmitterHost(const EmitterHost&) = delete;
-  EmitterHost& operator=(const EmitterHost&) = delete;
 
   // A channel the host owns for the test's length.
   template <typename T, typename... Args>
@@ -46,9 +44,14 @@ class EmitterHost {
     EXPECT_TRUE(owner.SetChild(link, child)) << "link " << link;
     return child;
   }
-  // Links a channel of the link's type at the emitter (or `owner`), or sets the one already
-  // linked there.
+  // Sets the channel linked at the emitter's (or `owner`'s) link, linking one first if none is.
   Qen_ValueChannel* SetValue(int link, float value, Qen_Channel* owner = nullptr);
+  // Several at once: link, value, link, value...
+  template <typename... More>
+  void SetValues(int link, float value, More... more) {
+    SetValue(link, value);
+    if constexpr (sizeof...(more) > 0) SetValues(more...);
+  }
   Qen_ValueVectorChannel* SetVector(int link, D3DXVECTOR3 vector);
   // A new envelope through (x, y) keys, linked at the emitter's (or `owner`'s) link.
   Tev_EnvelopeStorage* SetEnvelope(int link, const Keys& keys, Qen_Channel* owner = nullptr);

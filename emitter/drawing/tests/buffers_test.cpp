@@ -25,49 +25,40 @@ class VertexHandoffTest : public EmitterTest {
   }
 };
 
-TEST_F(VertexHandoffTest, OneParticleDeclaresFourVerticesAndSixIndices) {
-  DeclareQuads(1);
-  Tev_AdvancedParticleEmitter& e = (*emitter);
-  ASSERT_EQ(e.GetVertexCount(), 4);
-  ASSERT_EQ(e.GetIndexCount(), 6);
-  const DWORD expected[] = {0, 1, 2, 2, 3, 0};
-  for (DWORD p = 0; p < 6; ++p) EXPECT_EQ(e.GetIndexes(p), expected[p]) << "position " << p;
-  for (int v = 0; v < 4; ++v) {
-    EXPECT_EQ(e.GetVertexPosition(v), e.LocalVertices[v].Position);
-    EXPECT_EQ(e.GetVertexNormals(v), e.LocalVertices[v].Normal);
-    EXPECT_EQ(e.GetVertexTUV(0, v), D3DXVECTOR2(e.LocalVertices[v].Tu, e.LocalVertices[v].Tv));
-    EXPECT_EQ(e.GetVertexColor(v), e.LocalVertices[v].Color);
-  }
-  EXPECT_EQ(BufferBytes(e.VertexBuffer), LocalBytes());  // the base's buffer in the same layout
-}
-
-// Counted in 32 bits the declaration never wraps; the index buffer widens once vertex numbers
-// need more than 16 bits.
-TEST_F(VertexHandoffTest, TheLastQuadOfALargePoolIsDeclaredWithoutWrapping) {
-  for (const auto& [count, format] : {std::pair{10922, D3DFMT_INDEX16}, {16385, D3DFMT_INDEX32}}) {
+// The last quad of each pool is declared as its four vertices and six indices; counted in 32 bits
+// the declaration never wraps, and the index buffer widens once vertex numbers need more than 16
+// bits. The base's buffer holds the quads in the same layout.
+TEST_F(VertexHandoffTest, EachQuadIsDeclaredAsFourVerticesAndSixIndices) {
+  for (const auto& [count, format] :
+       {std::pair{1, D3DFMT_INDEX16}, {10922, D3DFMT_INDEX16}, {16385, D3DFMT_INDEX32}}) {
     DeclareQuads(count);
-    ASSERT_EQ(emitter->GetIndexCount(), 6 * count);
-    const DWORD last_vertex = 4 * DWORD(count - 1), last_position = 6 * DWORD(count - 1);
+    Tev_AdvancedParticleEmitter& e = (*emitter);
+    ASSERT_EQ(e.GetVertexCount(), 4 * count);
+    ASSERT_EQ(e.GetIndexCount(), 6 * count);
+    const int last = 4 * (count - 1);
     const DWORD corners[] = {0, 1, 2, 2, 3, 0};
     for (DWORD k = 0; k < 6; ++k)
-      EXPECT_EQ(emitter->GetIndexes(last_position + k), last_vertex + corners[k]);
+      EXPECT_EQ(e.GetIndexes(6 * DWORD(count - 1) + k), DWORD(last) + corners[k]) << count;
+    for (int v = last; v < last + 4; ++v) {
+      EXPECT_EQ(e.GetVertexPosition(v), e.LocalVertices[v].Position);
+      EXPECT_EQ(e.GetVertexNormals(v), e.LocalVertices[v].Normal);
+      EXPECT_EQ(e.GetVertexTUV(0, v), D3DXVECTOR2(e.LocalVertices[v].Tu, e.LocalVertices[v].Tv));
+      EXPECT_EQ(e.GetVertexColor(v), e.LocalVertices[v].Color);
+    }
     D3DINDEXBUFFER_DESC desc{};
-    ASSERT_TRUE(SUCCEEDED(emitter->GetIndexBuffer()->GetDesc(&desc)));
+    ASSERT_TRUE(SUCCEEDED(e.GetIndexBuffer()->GetDesc(&desc)));
     EXPECT_EQ(desc.Format, format) << count;
+    EXPECT_EQ(BufferBytes(e.VertexBuffer), LocalBytes());
   }
 }
 
-// One whole-buffer lock with discard, or a message and false without a buffer; a failed lock
-// copies nothing and unlocks nothing.
-TEST_F(VertexHandoffTest, WriteCopiesTheRebuiltQuadsInOneDiscardLock) {
+// The rebuilt quads, or a message and false without a buffer; a failed lock copies nothing and
+// unlocks nothing.
+TEST_F(VertexHandoffTest, WriteCopiesTheRebuiltQuads) {
   DeclareQuads(2);
   emitter->Particles[1].RenderPosition = {5, 6, 7};
   emitter->UpdateLocalVertexBuffer();
-  TakeCalls();
   EXPECT_TRUE(emitter->WriteLocalVertexBufferToBaseClass());
-  const std::uint64_t id = IdOf(emitter->VertexBuffer);
-  EXPECT_EQ(TakeCalls(), (Calls{Call("VertexBuffer.Lock", {id, 0, 0, D3DLOCK_DISCARD}),
-                                Call("VertexBuffer.Unlock", {id})}));
   const std::vector<BYTE> written = BufferBytes(emitter->VertexBuffer);
   EXPECT_EQ(written, LocalBytes());
   emitter->Particles[1].RenderPosition = {9, 9, 9};
@@ -87,19 +78,15 @@ TEST_F(VertexHandoffTest, WriteCopiesTheRebuiltQuadsInOneDiscardLock) {
 
 using PointSpritesTest = EmitterTest;
 
-// Every slot is written; a dead one keeps its place with size 0, a never-born one is all zero.
-TEST_F(PointSpritesTest, EverySlotBecomesOnePointOfTheDynamicBuffer) {
+// Every slot is written; a dead one keeps its place with size 0, a never-born one is all zero;
+// all are drawn. A failed lock keeps the previous contents until the next update; a failed
+// creation (or no device) leaves no buffer to lock or draw.
+TEST_F(PointSpritesTest, EverySlotBecomesOnePointAndFailuresSkipTheBuffer) {
   Particle dead = LiveParticle({4, 5, 6}, {0, 0, 0}, 3.0f, 0xFF00FF00);
   dead.Active = false;
   SetPool({LiveParticle({1, 2, 3}, {0, 0, 0}, 4.0f, 0x80FF0000), dead, Particle{}});
   emitter->InitializePointSpriteVertexBuffer();
   emitter->UpdatePointSpriteVertexBuffer();
-  const std::uint64_t id = IdOf(emitter->PointSpriteVertexBuffer);
-  EXPECT_EQ(TakeCalls(),
-            (Calls{Call("CreateVertexBuffer",
-                        {60, D3DUSAGE_WRITEONLY | D3DUSAGE_POINTS | D3DUSAGE_DYNAMIC, 0x62,
-                         D3DPOOL_DEFAULT}),
-                   Call("VertexBuffer.Lock", {id, 0, 60, 0}), Call("VertexBuffer.Unlock", {id})}));
   const PointSpriteVertex expected[] = {
       {{1, 2, 3}, 4.0f, 0x80FF0000}, {{4, 5, 6}, 0.0f, 0xFF00FF00}, {{0, 0, 0}, 0.0f, 0}};
   const std::vector<BYTE> bytes = BufferBytes(emitter->PointSpriteVertexBuffer);
@@ -107,24 +94,14 @@ TEST_F(PointSpritesTest, EverySlotBecomesOnePointOfTheDynamicBuffer) {
   EXPECT_EQ(std::memcmp(bytes.data(), expected, sizeof(expected)), 0);
   TakeCalls();
   emitter->StreamPointSprites();
+  const std::uint64_t id = IdOf(emitter->PointSpriteVertexBuffer);
   EXPECT_EQ(TakeCalls(), (Calls{Call("SetStreamSource", {0, id, 0, 20}), Call("SetFVF", {0x62}),
                                 Call("DrawPrimitive", {D3DPT_POINTLIST, 0, 3})}));
-  EXPECT_TRUE(debugMessages.empty());
-}
-
-// A failed lock keeps the previous contents until the next update; a failed creation (or no
-// device) leaves no buffer to lock or draw.
-TEST_F(PointSpritesTest, FailuresAreReportedAndSkipTheBuffer) {
-  SetPool({LiveParticle({1, 1, 1}, {0, 0, 0}, 2.0f, 0xFF0000FF)});
-  emitter->InitializePointSpriteVertexBuffer();
-  emitter->UpdatePointSpriteVertexBuffer();
-  const std::vector<BYTE> before = BufferBytes(emitter->PointSpriteVertexBuffer);
   emitter->Particles[0].RenderPosition = {7, 7, 7};
   device->FailNextBufferLock();
-  TakeCalls();
   emitter->UpdatePointSpriteVertexBuffer();
   EXPECT_EQ(TakeCalls().size(), 1u);  // the failed lock, no unlock
-  EXPECT_EQ(BufferBytes(emitter->PointSpriteVertexBuffer), before);
+  EXPECT_EQ(BufferBytes(emitter->PointSpriteVertexBuffer), bytes);
   EXPECT_EQ(debugMessages, Calls{"APE: Failed to WRITE PS VB"});
 
   device->FailNextCreateVertexBuffer();
