@@ -1,12 +1,14 @@
 // The smoke pair grid against the all-pairs loop. Randomized scenes (births several per frame,
 // deaths, rebirths, particles moved by the collision stage and the smoke collision before their
-// pair stage, coincident and far-flung particles) run once each way must leave every particle's
-// SmokeForce, Position and Velocity the same bit for bit.
+// pair stage, coincident and far-flung particles, updates with more pairs than the grid holds)
+// run once each way must leave every particle's SmokeForce, Position and Velocity the same bit
+// for bit. And when the grid builds at all.
 #include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
 
+#include "emitter/simulation/smoke_pairs.h"
 #include "emitter/tests/emitter_fixture.h"
 
 namespace {
@@ -50,14 +52,13 @@ class SceneRun : public EmitterHost {
     SceneRandom random(seed);
     const float count = static_cast<float>(random.Between(24, 240));
     LinkBasics(count, 0.0f, random.Uniform(200.0f, 4000.0f));
-    SetValue(kLinkHardwareParticles, 1.0f);
-    SetValue(kLinkLogicUpdatesPerSecond, random.Uniform(30.0f, 120.0f));
+    SetValues(kLinkHardwareParticles, 1.0f, kLinkLogicUpdatesPerSecond,
+              random.Uniform(30.0f, 120.0f));
     const float lifespan = random.Uniform(0.2f, 1.0f);
-    SetValue(kLinkLifespanMin, lifespan);
-    SetValue(kLinkLifespanMax, lifespan + random.Uniform(0.0f, 1.5f));
+    SetValues(kLinkLifespanMin, lifespan, kLinkLifespanMax, lifespan + random.Uniform(0.0f, 1.5f));
     // Several particles born on one vertex coincide.
-    SetValue(kLinkVertexEmissions, random.Chance(0.25) ? 1.0f : 0.0f);
-    SetValue(kLinkReplaceOldParticles, random.Chance(0.5) ? 1.0f : 0.0f);
+    SetValues(kLinkVertexEmissions, random.Chance(0.25) ? 1.0f : 0.0f, kLinkReplaceOldParticles,
+              random.Chance(0.5) ? 1.0f : 0.0f);
     const float cloud = random.Uniform(2.0f, 20.0f);
     const float force_x = random.Uniform(-0.01f, 0.01f);
     SetVector(kLinkGlobalForce, {force_x, random.Uniform(-0.03f, 0.0f), 0.0f});
@@ -98,11 +99,8 @@ class SceneRun : public EmitterHost {
     if (plane) {
       Link(*emitter, kLinkMultiCollisionManager, Make<Tev_MultiCollisionManager>())
           ->AddPlane(kZero, {0.0f, 1.0f, 0.0f});
-      SetValue(kLinkAttachRate, rates[0]);
-      SetValue(kLinkBounceRate, rates[1]);
-      SetValue(kLinkAttachedSlideRate, rates[2]);
-      SetValue(kLinkAttachedSlidingHeight, rates[3]);
-      SetValue(kLinkAttachedLifespan, 0.5f);
+      SetValues(kLinkAttachRate, rates[0], kLinkBounceRate, rates[1], kLinkAttachedSlideRate,
+                rates[2], kLinkAttachedSlidingHeight, rates[3], kLinkAttachedLifespan, 0.5f);
     }
 
     const bool oddities = random.Chance(0.3);
@@ -148,11 +146,6 @@ class SceneRun : public EmitterHost {
   }
 };
 
-Outcome RunScene(unsigned seed, sim::PairSearch search) {
-  SceneRun run;
-  return run.Run(seed, search);
-}
-
 // The first particle that differs, named; empty when none does.
 std::string FirstDifference(const Outcome& grid, const Outcome& loop) {
   if (grid.Particles.size() != loop.Particles.size()) return "pool sizes differ";
@@ -179,8 +172,8 @@ TEST_P(GridMatchesAllPairs, BitForBitInRandomScenes) {
   int pushed = 0;
   for (unsigned k = 0; k < kScenesPerBlock; ++k) {
     const unsigned seed = GetParam() * kScenesPerBlock + k + 1;
-    const Outcome grid = RunScene(seed, sim::PairSearch::Automatic);
-    const Outcome loop = RunScene(seed, sim::PairSearch::AllPairs);
+    const Outcome grid = SceneRun().Run(seed, sim::PairSearch::Automatic);
+    const Outcome loop = SceneRun().Run(seed, sim::PairSearch::AllPairs);
     EXPECT_EQ(loop.GridSteps, 0);
     EXPECT_EQ(FirstDifference(grid, loop), "") << "scene seed " << seed;
     if (grid.GridSteps > 0) ++gridScenes;
@@ -192,5 +185,45 @@ TEST_P(GridMatchesAllPairs, BitForBitInRandomScenes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SeedBlocks, GridMatchesAllPairs, ::testing::Range(0u, 8u));
+
+// The grid builds only where it helps: enough particles, a reach shorter than the cloud, a window
+// above 0, and not asked for the loop. Elsewhere the step takes the loop.
+TEST(GridBuild, OnlyWhereItHelps) {
+  // clang-format off
+  const struct { const char* Name; int Count; float Minimum, Maximum; int MinimumParticles;
+                 sim::PairSearch Search; bool Builds; } cases[] = {
+      {"CloudWithShortReach", 1000, 0.0f, 2.5f, 128, sim::PairSearch::Automatic, true},
+      {"WindowStartingInsideTheCloud", 1000, 1.5f, 2.5f, 128, sim::PairSearch::Automatic, true},
+      {"TooFewParticles", 100, 0.0f, 2.5f, 128, sim::PairSearch::Automatic, false},
+      {"FewParticlesWithALowerMinimum", 100, 0.0f, 1.2f, 8, sim::PairSearch::Automatic, true},
+      {"ReachAcrossTheCloud", 1000, 0.0f, 4.0f, 128, sim::PairSearch::Automatic, false},
+      {"NoWindowAbove0", 1000, -3.0f, -1.0f, 128, sim::PairSearch::Automatic, false},
+      {"AllPairsAsked", 1000, 0.0f, 2.5f, 128, sim::PairSearch::AllPairs, false}};
+  // clang-format on
+  EmitterHost host;  // the context the envelopes need
+  for (const auto& c : cases) {
+    // Active particles one unit apart in a cube, filled layer by layer.
+    std::vector<Particle> pool(static_cast<std::size_t>(c.Count));
+    const int side = c.Count == 1000 ? 10 : 5;
+    for (int i = 0; i < c.Count; ++i) {
+      pool[i].Active = true;
+      pool[i].Position = D3DXVECTOR3(i % side, i / side % side, i / (side * side));
+    }
+    Tev_EnvelopeStorage repulsion, attraction;
+    repulsion.SetKeys({{c.Minimum, 1.0f}, {c.Maximum, 0.25f}});
+    attraction.SetKeys({{c.Maximum * 0.5f, 0.1f}, {c.Maximum, 0.5f}});
+    repulsion.Initialize();
+    attraction.Initialize();
+    sim::PairEnvelopes envelopes;
+    envelopes.Repulsion = sim::DistanceEnvelope(&repulsion);
+    envelopes.Attraction = sim::DistanceEnvelope(&attraction);
+    sim::SmokePairGrid grid;
+    grid.MinimumGridParticles = c.MinimumParticles;
+    grid.Search = c.Search;
+    ASSERT_TRUE(grid.Reserve(c.Count));
+    grid.Build(pool, c.Count, envelopes);
+    EXPECT_EQ(grid.Built(), c.Builds) << c.Name;
+  }
+}
 
 }  // namespace
