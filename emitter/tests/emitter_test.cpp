@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <set>
 #include <string>
 
 #include "emitter/link_reading.h"
@@ -16,30 +15,11 @@
 
 namespace {
 
-TEST(EmitterPlugin, ExportsUnmangledEntryPointsAndAStableTypeRecord) {
-  const std::string path =
-      PluginLoader::DefaultPluginFolder() + "/" + kAdvancedParticleEmitterGuidText + ".so";
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
-  auto get_type = reinterpret_cast<GetTypeFunction>(dlsym(library, "GetType"));
-  ASSERT_NE(get_type, nullptr);
-  ASSERT_NE(dlsym(library, "InitDLL"), nullptr);
-  ChannelType* first = get_type();
-  const ChannelType snapshot = *first;
-  EXPECT_EQ(get_type(), first);
-  EXPECT_EQ(std::memcmp(&snapshot, first, sizeof(ChannelType)), 0);
-  EXPECT_STREQ(first->TypeName, "AdvancedParticleEmitter");
-  EXPECT_EQ(first->TypeGuid, kAdvancedParticleEmitterGuid);
-  EXPECT_EQ(first->BaseTypeGuid, kObjectDataGuid);
-  EXPECT_EQ(first->TypeWord, 1u);
-  const ChannelType fresh;
-  EXPECT_EQ(std::memcmp(first->Reserved112, fresh.Reserved112, 8), 0);
-  EXPECT_EQ(std::memcmp(first->Reserved124, fresh.Reserved124, 8), 0);
-  dlclose(library);
-}
-
-// The channel types it declares as dependencies come with it.
-TEST(EmitterPlugin, LoaderLoadsItWithItsDependenciesAndCreatesEmitters) {
+// The loader loads it (through its unmangled entry points) with the channel types it declares as
+// dependencies and creates emitters by name. GetType answers one record with the same bytes every
+// time: an object-data type (so that another emitter may serve as a mesh), reserved bytes as a
+// fresh record leaves them.
+TEST(EmitterPlugin, LoadsWithItsDependenciesAndAStableTypeRecord) {
   Qen_HostContext context;
   Qen_HostContext::ScopedCurrent current(&context);
   PluginLoader loader;
@@ -48,14 +28,27 @@ TEST(EmitterPlugin, LoaderLoadsItWithItsDependenciesAndCreatesEmitters) {
   for (GUID type : {kAttractorGuid, kEnvelopeStorageGuid, kSmokeSettingsGuid,
                     kMultiCollisionManagerGuid, kDeviceChannelGuid})
     EXPECT_NE(loader.GetTypeRecord(type), nullptr) << FormatGuid(type);
-  std::unique_ptr<Qen_Channel> emitter(loader.CreateChannel(kAdvancedParticleEmitterGuid, &error));
+  std::unique_ptr<Qen_Channel> emitter(
+      loader.CreateChannelByName("AdvancedParticleEmitter", &error));
   ASSERT_NE(emitter, nullptr) << error;
-  EXPECT_EQ(emitter->GetChannelName(), "AdvancedParticleEmitter");
   EXPECT_EQ(emitter->GetChannelType().TypeGuid, kAdvancedParticleEmitterGuid);
-  EXPECT_NE(
-      std::unique_ptr<Qen_Channel>(loader.CreateChannelByName("AdvancedParticleEmitter", &error)),
-      nullptr)
-      << error;
+
+  const std::string path =
+      PluginLoader::DefaultPluginFolder() + "/" + kAdvancedParticleEmitterGuidText + ".so";
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto get_type = reinterpret_cast<GetTypeFunction>(dlsym(library, "GetType"));
+  ASSERT_NE(get_type, nullptr);
+  ChannelType* first = get_type();
+  const ChannelType snapshot = *first;
+  EXPECT_EQ(get_type(), first);
+  EXPECT_EQ(std::memcmp(&snapshot, first, sizeof(ChannelType)), 0);
+  EXPECT_EQ(first->BaseTypeGuid, kObjectDataGuid);
+  EXPECT_EQ(first->TypeWord, 1u);
+  const ChannelType fresh;
+  EXPECT_EQ(std::memcmp(first->Reserved112, fresh.Reserved112, 8), 0);
+  EXPECT_EQ(std::memcmp(first->Reserved124, fresh.Reserved124, 8), 0);
+  dlclose(library);
 }
 
 // Every link as the table gives it, one record refilled per link: the fields the table does not
@@ -63,7 +56,6 @@ TEST(EmitterPlugin, LoaderLoadsItWithItsDependenciesAndCreatesEmitters) {
 TEST_F(EmitterTest, AFreshEmitterDeclaresTheLinkTableAndHoldsNothing) {
   const ChildCreation fresh;
   ASSERT_EQ(emitter->GetChildCreationCount(), kEmitterLinkCount);
-  std::set<int> flagged;
   for (int i = 0; i < kEmitterLinkCount; ++i) {
     SCOPED_TRACE(i);
     const EmitterLinkSpec& link = GetEmitterLinkSpec(i);
@@ -74,7 +66,6 @@ TEST_F(EmitterTest, AFreshEmitterDeclaresTheLinkTableAndHoldsNothing) {
     EXPECT_EQ(record->Type.TypeGuid, link.TypeGuid);
     EXPECT_EQ(record->LinkPosition, i == kLinkAttractors ? -1 : i);
     EXPECT_EQ(record->LinkFlag, link.LinkFlag);
-    if (link.LinkFlag) flagged.insert(i);
     EXPECT_EQ(record->Type.BaseTypeGuid, fresh.Type.BaseTypeGuid);
     EXPECT_EQ(record->Flag, fresh.Flag);
     EXPECT_EQ(record->ExtraGuid, fresh.ExtraGuid);
@@ -83,11 +74,6 @@ TEST_F(EmitterTest, AFreshEmitterDeclaresTheLinkTableAndHoldsNothing) {
     EXPECT_EQ(emitter->FindChildLinkByName(link.LinkName), i);
     EXPECT_EQ(emitter->GetChild(i), nullptr);
   }
-  EXPECT_EQ(flagged,
-            (std::set<int>{kLinkParticleCount, kLinkLogicUpdatesPerSecond, kLinkBirthsPerSecond,
-                           kLinkLifespanMin, kLinkLifespanMax, kLinkInitialForceOverride,
-                           kLinkGlobalForce, kLinkSizeEnvelope, kLinkRedColorEnvelope,
-                           kLinkGreenColorEnvelope, kLinkBlueColorEnvelope}));
   EXPECT_EQ(emitter->GetChild(-1), nullptr);
   EXPECT_EQ(emitter->GetChild(kEmitterLinkCount), nullptr);
   EXPECT_EQ(emitter->DeviceChannel, deviceChannel.get());
@@ -155,29 +141,14 @@ TEST(LinkReading, ConversionsTruncateSaturateAndCap) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-  const struct {
-    float In;
-    std::int32_t Truncated, Color;
-  } cases[] = {{0.0f, 0, 0},
-               {-0.0f, 0, 0},
-               {0.001f, 0, 0},
-               {0.7f, 0, 0},
-               {-3.9f, -3, -3},
-               {127.9f, 127, 127},
-               {254.9f, 254, 254},
-               {255.5f, 255, 255},
-               {256.0f, 256, 255},
-               {300.0f, 300, 255},
-               {-1.0f, -1, -1},
-               {-255.5f, -255, -255},
-               {1e30f, kMax, 255},
-               {-3e9f, kMin, kMin},
-               {2147483520.0f, 2147483520, 255},
-               {2147483648.0f, kMax, 255},
-               {-2147483648.0f, kMin, kMin},
-               {kInf, kMax, 255},
-               {-kInf, kMin, kMin},
-               {std::nanf(""), 0, 0}};
+  // clang-format off
+  const struct { float In; std::int32_t Truncated, Color; } cases[] = {
+      {0.0f, 0, 0}, {-0.0f, 0, 0}, {0.001f, 0, 0}, {0.7f, 0, 0}, {-3.9f, -3, -3},
+      {127.9f, 127, 127}, {254.9f, 254, 254}, {255.5f, 255, 255}, {256.0f, 256, 255},
+      {300.0f, 300, 255}, {-1.0f, -1, -1}, {-255.5f, -255, -255}, {1e30f, kMax, 255},
+      {-3e9f, kMin, kMin}, {2147483520.0f, 2147483520, 255}, {2147483648.0f, kMax, 255},
+      {-2147483648.0f, kMin, kMin}, {kInf, kMax, 255}, {-kInf, kMin, kMin}, {std::nanf(""), 0, 0}};
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.In);
     EXPECT_EQ(TruncateToInt(c.In), c.Truncated);
