@@ -35,13 +35,13 @@ TEST_F(LiveUpdate, AParticleLivesWhileItsAgeEqualsItsLifespanAndDiesAfter) {
 // Each step adds the force times the scale twice; the limit (times the scale) cuts only a
 // strictly faster velocity, keeping its direction.
 TEST_F(LiveUpdate, ForcesAndTheSpeedLimitFollowTheTimeScale) {
-  const struct {
-    float Limit;  // negative: no "Maximum Speed" link
-    float Scaler;
-    D3DXVECTOR3 Velocity, Expected;
-  } cases[] = {{-1.0f, 2.0f, {0, 0, 0}, {0, -4, 0}}, {-1.0f, 1.0f, {0, 600, 0}, {0, 599, 0}},
-               {5.0f, 1.0f, {3, 5, 0}, {3, 4, 0}},   {5.0f, 1.0f, {0, 7, 0}, {0, 5, 0}},
-               {5.0f, 1.0f, {6, 9, 0}, {3, 4, 0}},   {5.0f, 2.0f, {0, 14, 0}, {0, 10, 0}}};
+  // Limit: negative for no "Maximum Speed" link.
+  // clang-format off
+  const struct { float Limit, Scaler; D3DXVECTOR3 Velocity, Expected; } cases[] = {
+      {-1.0f, 2.0f, {0, 0, 0}, {0, -4, 0}}, {-1.0f, 1.0f, {0, 600, 0}, {0, 599, 0}},
+      {5.0f, 1.0f, {3, 5, 0}, {3, 4, 0}}, {5.0f, 1.0f, {0, 7, 0}, {0, 5, 0}},
+      {5.0f, 1.0f, {6, 9, 0}, {3, 4, 0}}, {5.0f, 2.0f, {0, 14, 0}, {0, 10, 0}}};
+  // clang-format on
   SetVector(kLinkGlobalForce, {0.0f, -1.0f, 0.0f});
   Start();
   for (const auto& c : cases) {
@@ -82,11 +82,8 @@ TEST_F(LiveUpdate, AttractorsAreSummedAtTheNewPositionAndActInTheNextStep) {
 // The angle is reset (not wrapped) strictly beyond +-360; the speed is scaled. "SpinStart" alone
 // switches spin on.
 TEST_F(LiveUpdate, SpinAddsTheScaledSpeedAndResetsBeyond360) {
-  const float cases[][4] = {// angle, speed, scale, expected
-                            {359, 2, 1, 0},
-                            {-359, -2, 1, 0},
-                            {358, 2, 1, 360},
-                            {10, 1.5f, 2, 13}};
+  // Angle, speed, scale, expected.
+  const float cases[][4] = {{359, 2, 1, 0}, {-359, -2, 1, 0}, {358, 2, 1, 360}, {10, 1.5f, 2, 13}};
   SetValue(kLinkSpinStart, 0.0f);
   Start();
   for (const auto& c : cases) {
@@ -110,17 +107,15 @@ class SmokeForces : public LiveUpdate {
 // Strength 2 (its envelope at the lower index's age 0.5), a pair at distance d along x. The lower
 // index gathers its share for its next step; the higher one uses its share in the same step.
 TEST_F(SmokeForces, PairsActOnceEquallyAndOppositelyStrictlyInsideTheEnvelopesRange) {
-  const struct {
-    int Envelope;
-    float Distance;
-    bool PartnerActive;
-    float Force;  // on the lower index, along x
-  } cases[] = {{Smoke::kLinkRepulsionEnvelope, 1.0f, true, -6.0f},
-               {Smoke::kLinkRepulsionEnvelope, 0.5f, true, 0.0f},  // range start
-               {Smoke::kLinkRepulsionEnvelope, 2.0f, true, 0.0f},  // range end
-               {Smoke::kLinkRepulsionEnvelope, 0.0f, true, 0.0f},  // coincident
-               {Smoke::kLinkRepulsionEnvelope, 1.0f, false, 0.0f},
-               {Smoke::kLinkAttractionEnvelope, 1.0f, true, 6.0f}};
+  // Force: on the lower index, along x. Distances 0.5 and 2 are the range's ends, 0 coincident.
+  constexpr int kRepulsion = Smoke::kLinkRepulsionEnvelope;
+  // clang-format off
+  const struct { int Envelope; float Distance; bool PartnerActive; float Force; } cases[] = {
+      {kRepulsion, 1.0f, true, -6.0f}, {kRepulsion, 0.5f, true, 0.0f},
+      {kRepulsion, 2.0f, true, 0.0f}, {kRepulsion, 0.0f, true, 0.0f},
+      {kRepulsion, 1.0f, false, 0.0f},
+      {Smoke::kLinkAttractionEnvelope, 1.0f, true, 6.0f}};
+  // clang-format on
   Start();
   for (const auto& c : cases) {
     LinkSmoke();
@@ -137,13 +132,12 @@ TEST_F(SmokeForces, PairsActOnceEquallyAndOppositelyStrictlyInsideTheEnvelopesRa
 // Drag applies below 1 (faded by age when asked), even without a strength envelope, which leaves
 // every pair force out; the global force and the limit fade with age when asked.
 TEST_F(SmokeForces, DragAndFadesScaleWithAge) {
-  const struct {
-    float Drag, DragFades, ForceFades, SpeedFades;
-    D3DXVECTOR3 Velocity, Expected;  // at normalized age 0.75
-  } cases[] = {{0.5f, 0, 0, 0, {0, 0, 4}, {0, 0, 2}},
-               {0.5f, 1, 0, 0, {0, 0, 4}, {0, 0, 0.5f}},
-               {1.0f, 0, 1, 0, {0, 0, 0}, {0, -2, 0}},
-               {1.0f, 0, 0, 1, {0, 0, 9}, {0, 0, 2.5f}}};
+  // Expected at normalized age 0.75.
+  // clang-format off
+  const struct { float Drag, DragFades, ForceFades, SpeedFades; D3DXVECTOR3 Velocity, Expected; }
+      cases[] = {{0.5f, 0, 0, 0, {0, 0, 4}, {0, 0, 2}}, {0.5f, 1, 0, 0, {0, 0, 4}, {0, 0, 0.5f}},
+                 {1.0f, 0, 1, 0, {0, 0, 0}, {0, -2, 0}}, {1.0f, 0, 0, 1, {0, 0, 9}, {0, 0, 2.5f}}};
+  // clang-format on
   SetValue(kLinkMaximumSpeed, 10.0f);
   SetSmokeEnvelope(Smoke::kLinkRepulsionEnvelope, {{0.0f, 1.0f}, {2.0f, 1.0f}});
   Start();
@@ -164,9 +158,8 @@ TEST_F(SmokeForces, DragAndFadesScaleWithAge) {
 // Switching smoke off leaves no smoke force behind: the particle moves by the global force alone
 // from the next step on, whether the settings go away or "Smoke?" turns off.
 TEST_F(SmokeForces, NoSmokeForceOutlivesSmoke) {
-  const bool unlinkSettings[] = {false, true};
   Start();
-  for (bool unlink : unlinkSettings) {
+  for (bool unlink : {false, true}) {
     LinkSmoke();
     SetSmokeEnvelope(Smoke::kLinkForceStrengthEnvelope, {{0.0f, 1.0f}, {1.0f, 1.0f}});
     SetSmokeEnvelope(Smoke::kLinkRepulsionEnvelope, {{0.0f, 2.0f}, {4.0f, 2.0f}});
@@ -185,16 +178,12 @@ TEST_F(SmokeForces, NoSmokeForceOutlivesSmoke) {
 
 // Multiplier 1.5 at mid-life; sliding: offset + multiplier + captured size 0.5.
 TEST_F(LiveUpdate, SizeIsTheEnvelopeTimesTheMultiplierOrTheSlidingSumAndNeverNegative) {
-  const struct {
-    bool Sliding;
-    std::optional<Keys> Envelope;
-    float Expected;
-  } cases[] = {{false, Keys{{0, 0}, {0.5f, 2}, {1, 0}}, 3.0f},
-               {false, Keys{{0, -1}}, 0.0f},
-               {false, std::nullopt, 1.5f},
-               {true, std::nullopt, 2.0f},
-               {true, Keys{{0, 0.3f}}, 2.3f},
-               {true, Keys{{0, -5}}, 0.0f}};
+  // clang-format off
+  const struct { bool Sliding; std::optional<Keys> Envelope; float Expected; } cases[] = {
+      {false, Keys{{0, 0}, {0.5f, 2}, {1, 0}}, 3.0f}, {false, Keys{{0, -1}}, 0.0f},
+      {false, std::nullopt, 1.5f}, {true, std::nullopt, 2.0f}, {true, Keys{{0, 0.3f}}, 2.3f},
+      {true, Keys{{0, -5}}, 0.0f}};
+  // clang-format on
   for (const auto& c : cases) {
     const int link = c.Sliding ? kLinkSlidingSizeOffsetEnvelope : kLinkSizeEnvelope;
     c.Envelope ? (void)SetEnvelope(link, *c.Envelope) : Unlink(link);
@@ -220,8 +209,7 @@ TEST_F(LiveUpdate, LiveColourPacksTheEnvelopesLowBits) {
 }
 
 TEST_F(LiveUpdate, AnAttachedParticleFollowsItsOffsetEnvelopesOverItsAttachedLifeThenEnds) {
-  SetValue(kLinkAttachedLifespan, 4.0f);
-  SetValue(kLinkLookAtLocal, 1.0f);
+  SetValues(kLinkAttachedLifespan, 4.0f, kLinkLookAtLocal, 1.0f);
   SetVector(kLinkLookAt, {0.0f, 1.0f, 0.0f});
   SetEnvelope(kLinkAttachedAlphaOffsetEnvelope, {{0.0f, 0.0f}, {1.0f, 1.0f}});
   SetEnvelope(kLinkAttachedSizeOffsetEnvelope, {{0.0f, 0.0f}, {1.0f, 4.0f}});
@@ -240,14 +228,11 @@ TEST_F(LiveUpdate, AnAttachedParticleFollowsItsOffsetEnvelopesOverItsAttachedLif
 
 // Bytes 200, size 1.5 x 2 = 3: factors clamp to 0..255; the size envelope scales or is added.
 TEST_F(LiveUpdate, AnAttachedLookIsClampedAndItsSizeScaledOrOffset) {
-  const struct {
-    float Factor, SizeOffset;
-    bool Additive;
-    std::uint32_t Alpha;
-    float Size;
-  } cases[] = {{1.5f, 0.5f, false, 255u, 1.5f},
-               {-0.5f, 0.5f, true, 0u, 3.5f},
-               {0.5f, -4.0f, true, 100u, 0.0f}};
+  // clang-format off
+  const struct { float Factor, SizeOffset; bool Additive; std::uint32_t Alpha; float Size; }
+      cases[] = {{1.5f, 0.5f, false, 255u, 1.5f}, {-0.5f, 0.5f, true, 0u, 3.5f},
+                 {0.5f, -4.0f, true, 100u, 0.0f}};
+  // clang-format on
   SetValue(kLinkAttachedLifespan, 100.0f);
   Start();
   for (const auto& c : cases) {
@@ -264,19 +249,17 @@ TEST_F(LiveUpdate, AnAttachedLookIsClampedAndItsSizeScaledOrOffset) {
 // Position (1, 0, 0), velocity (0, 2, 0), t = 0.5: drawn at (1, 1, 0), inactive or not; LookAt
 // (0, 0, 5); surface normal (0, 0, -1).
 TEST_F(LiveUpdate, InterpolationDrawsAFractionOfTheNextStepAheadAndFacesByTheRules) {
-  const struct {
-    bool Local, Align, Sliding, Attached;
-    D3DXVECTOR3 Expected;
-  } cases[] = {{false, false, false, false, {0, 0, 5}}, {true, false, false, false, {1, 0, 5}},
-               {true, true, true, false, {1, 1, -1}},   {false, true, false, false, {0, 0, 5}},
-               {false, false, true, false, {0, 0, 5}},  {true, true, true, true, {7, 7, 7}}};
+  // clang-format off
+  const struct { bool Local, Align, Sliding, Attached; D3DXVECTOR3 Expected; } cases[] = {
+      {false, false, false, false, {0, 0, 5}}, {true, false, false, false, {1, 0, 5}},
+      {true, true, true, false, {1, 1, -1}}, {false, true, false, false, {0, 0, 5}},
+      {false, false, true, false, {0, 0, 5}}, {true, true, true, true, {7, 7, 7}}};
+  // clang-format on
   SetVector(kLinkLookAt, {0.0f, 0.0f, 5.0f});
-  SetValue(kLinkSpinStart, 0.0f);
-  SetValue(kLinkSimulationScaler, 3.0f);
+  SetValues(kLinkSpinStart, 0.0f, kLinkSimulationScaler, 3.0f);
   Start();
   for (const auto& c : cases) {
-    SetValue(kLinkLookAtLocal, c.Local ? 1.0f : 0.0f);
-    SetValue(kLinkAlignToNormals, c.Align ? 1.0f : 0.0f);
+    SetValues(kLinkLookAtLocal, c.Local ? 1.0f : 0.0f, kLinkAlignToNormals, c.Align ? 1.0f : 0.0f);
     RunFrame(1.0);  // reads the links; no step
     Particle& p = PlaceParticle(0, {1.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f});
     p.Active = !c.Attached;
