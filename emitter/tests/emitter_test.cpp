@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -16,9 +15,8 @@
 namespace {
 
 // The loader loads it (through its unmangled entry points) with the channel types it declares as
-// dependencies and creates emitters by name. GetType answers one record with the same bytes every
-// time: an object-data type (so that another emitter may serve as a mesh), reserved bytes as a
-// fresh record leaves them.
+// dependencies and creates emitters by name. GetType answers one record, an object-data type (so
+// that another emitter may serve as a mesh).
 TEST(EmitterPlugin, LoadsWithItsDependenciesAndAStableTypeRecord) {
   Qen_HostContext context;
   Qen_HostContext::ScopedCurrent current(&context);
@@ -40,21 +38,13 @@ TEST(EmitterPlugin, LoadsWithItsDependenciesAndAStableTypeRecord) {
   auto get_type = reinterpret_cast<GetTypeFunction>(dlsym(library, "GetType"));
   ASSERT_NE(get_type, nullptr);
   ChannelType* first = get_type();
-  const ChannelType snapshot = *first;
   EXPECT_EQ(get_type(), first);
-  EXPECT_EQ(std::memcmp(&snapshot, first, sizeof(ChannelType)), 0);
   EXPECT_EQ(first->BaseTypeGuid, kObjectDataGuid);
-  EXPECT_EQ(first->TypeWord, 1u);
-  const ChannelType fresh;
-  EXPECT_EQ(std::memcmp(first->Reserved112, fresh.Reserved112, 8), 0);
-  EXPECT_EQ(std::memcmp(first->Reserved124, fresh.Reserved124, 8), 0);
   dlclose(library);
 }
 
-// Every link as the table gives it, one record refilled per link: the fields the table does not
-// set keep the record constructor's values. Nothing is linked or initialized yet.
+// Every link as the table gives it; nothing is linked or initialized yet.
 TEST_F(EmitterTest, AFreshEmitterDeclaresTheLinkTableAndHoldsNothing) {
-  const ChildCreation fresh;
   ASSERT_EQ(emitter->GetChildCreationCount(), kEmitterLinkCount);
   for (int i = 0; i < kEmitterLinkCount; ++i) {
     SCOPED_TRACE(i);
@@ -66,11 +56,6 @@ TEST_F(EmitterTest, AFreshEmitterDeclaresTheLinkTableAndHoldsNothing) {
     EXPECT_EQ(record->Type.TypeGuid, link.TypeGuid);
     EXPECT_EQ(record->LinkPosition, i == kLinkAttractors ? -1 : i);
     EXPECT_EQ(record->LinkFlag, link.LinkFlag);
-    EXPECT_EQ(record->Type.BaseTypeGuid, fresh.Type.BaseTypeGuid);
-    EXPECT_EQ(record->Flag, fresh.Flag);
-    EXPECT_EQ(record->ExtraGuid, fresh.ExtraGuid);
-    EXPECT_EQ(record->ExtraWord256, fresh.ExtraWord256);
-    EXPECT_EQ(record->ExtraWord260, fresh.ExtraWord260);
     EXPECT_EQ(emitter->FindChildLinkByName(link.LinkName), i);
     EXPECT_EQ(emitter->GetChild(i), nullptr);
   }

@@ -47,8 +47,7 @@ TEST_F(Collision, ABouncingHitMirrorsTheDirectionAtHalfSpeed) {
 // surface facing along its normal, stops, restarts its age and captures its look; the stages
 // after the collision still run for a particle that died.
 TEST_F(Collision, EachHitAttachesOrDiesByItsOwnDraws) {
-  SetValue(kLinkAttachRate, 0.3f);
-  SetValue(kLinkAlignToNormals, 1.0f);
+  SetValues(kLinkAttachRate, 0.3f, kLinkAlignToNormals, 1.0f);
   SetEnvelope(kLinkVertexAlphaEnvelope, {{0.0f, 200.0f}});
   Start();
   for (int i = 0; i < 100; ++i) {
@@ -115,10 +114,8 @@ TEST_F(Collision, ReportsAloneLetParticlesThrough) {
 // Starting to slide captures the look at the hit; a sliding particle then stays at its height
 // along the surface, with no draw and no report.
 TEST_F(Collision, ASlidingParticleStaysAtItsHeightAndIsNeverReported) {
-  SetValue(kLinkAttachRate, 1.0f);
-  SetValue(kLinkAttachedSlideRate, 1.0f);
-  SetValue(kLinkAttachedSlidingHeight, 0.2f);
-  SetValue(kLinkCollisionReportRate, 1.0f);
+  SetValues(kLinkAttachRate, 1.0f, kLinkAttachedSlideRate, 1.0f, kLinkAttachedSlidingHeight, 0.2f,
+            kLinkCollisionReportRate, 1.0f);
   SetEnvelope(kLinkSizeEnvelope, {{0.0f, 1.25f}});
   auto* id = SetValue(kLinkOutCollisionId, 0.0f);
   SetVector(kLinkGlobalForce, {0.25f, -1.0f, 0.0f});
@@ -143,12 +140,11 @@ TEST_F(Collision, ASlidingParticleStaysAtItsHeightAndIsNeverReported) {
 
 // In contact the motion continues along the surface, never faster than speed x contact factor.
 TEST_F(Collision, SmokeCollisionResponseInContactSlidesAlongTheSurface) {
-  const struct {
-    D3DXVECTOR3 Direction;
-    float Speed, Radius, Contact;
-  } cases[] = {{{1, -2, 0}, std::sqrt(5.0f), 0.5f, 0.5f},
-               {{3, -0.2f, 1}, 2.0f, 8.0f, 0.7f},
-               {{0.1f, -1, 0}, 0.5f, 0.1f, 2.0f}};
+  // clang-format off
+  const struct { D3DXVECTOR3 Direction; float Speed, Radius, Contact; } cases[] = {
+      {{1, -2, 0}, std::sqrt(5.0f), 0.5f, 0.5f}, {{3, -0.2f, 1}, 2.0f, 8.0f, 0.7f},
+      {{0.1f, -1, 0}, 0.5f, 0.1f, 2.0f}};
+  // clang-format on
   for (const auto& c : cases) {
     D3DXVECTOR3 at{0.0f, 0.3f, 0.0f}, direction, position, velocity, normal;
     D3DXVec3Normalize(&direction, &c.Direction);
@@ -166,17 +162,16 @@ TEST_F(Collision, SmokeCollisionResponseInContactSlidesAlongTheSurface) {
 
 // A smoke particle of size 1 falling one unit per step from (0, 5, 0), with debug colours.
 TEST_F(Collision, TheSmokeCollisionStageSteersRechecksAndColours) {
-  const struct {
-    float ProbeMinimum, Approach, Recheck, Enabled, Debug;
-    std::uint32_t Color;
-    float Y, VelocityY;
-  } cases[] = {
+  // clang-format off
+  const struct { float ProbeMinimum, Approach, Recheck, Enabled, Debug; std::uint32_t Color;
+                 float Y, VelocityY; } cases[] = {
       {0.0f, 0.25f, 0, 1, 1, 0x00FFFFFF, 4.0f, -1.0f},     // nothing in reach: white, moves on
       {10.0f, 0.25f, 0, 1, 1, 0x00FF0000, 4.5f, -0.25f},   // slowed; the move adds it again
       {10.0f, 0.25f, 1, 1, 1, 0x00FF0000, 4.75f, -0.25f},  // rechecked: placed, not moved again
       {10.0f, 5.0f, 1, 1, 1, 0x0000FF00, 5.0f, 0.0f},      // would still hit: held back
       {10.0f, 0.25f, 0, 1, 0, 7u << 16, 4.5f, -0.25f},     // colour envelopes stay in charge
       {10.0f, 0.25f, 0, 0, 1, 0x01010101, 4.0f, -1.0f}};   // off: colour left alone
+  // clang-format on
   SetEnvelope(kLinkRedColorEnvelope, {{0.0f, 7.0f}});
   LinkSmoke();
   Start();
