@@ -46,11 +46,19 @@ class EmitterHost {
   }
   // Sets the channel linked at the emitter's (or `owner`'s) link, linking one first if none is.
   Qen_ValueChannel* SetValue(int link, float value, Qen_Channel* owner = nullptr);
-  // Several at once: link, value, link, value...
+  // Several at once, link, value, link, value..., on the emitter or on the smoke settings.
   template <typename... More>
-  void SetValues(int link, float value, More... more) {
-    SetValue(link, value);
-    if constexpr (sizeof...(more) > 0) SetValues(more...);
+  void SetValues(More... more) {
+    SetValuesOf(nullptr, more...);
+  }
+  template <typename... More>
+  void SetSmokeValues(More... more) {
+    SetValuesOf(Settings(), more...);
+  }
+  template <typename... More>
+  void SetValuesOf(Qen_Channel* owner, int link, float value, More... more) {
+    SetValue(link, value, owner);
+    if constexpr (sizeof...(more) > 0) SetValuesOf(owner, more...);
   }
   Qen_ValueVectorChannel* SetVector(int link, D3DXVECTOR3 vector);
   // A new envelope through (x, y) keys, linked at the emitter's (or `owner`'s) link.
@@ -65,7 +73,6 @@ class EmitterHost {
   void LinkBasics(float count, float logicPerSecond, float birthsPerSecond);
   // A smoke settings channel linked at "SmokeSettings" with "Smoke?" on, and its own links.
   Smoke* LinkSmoke();
-  void SetSmokeValue(int link, float value) { SetValue(link, value, Settings()); }
   void SetSmokeEnvelope(int link, const Keys& keys) { SetEnvelope(link, keys, Settings()); }
   Qen_Channel* Settings() { return emitter->GetChild(kLinkSmokeSettings); }
   // A width x height texture of `format` on `on` (4-byte formats filled with pixel(x, y)),

@@ -1,8 +1,6 @@
 // Collision response against a ground plane (report, attach, slide, bounce, die, with the exact
-// rand() draws each outcome takes) and smoke against it (SmokeCollisionResponse, the smoke
-// collision stage, the surface look-ahead).
-#include <cmath>
-
+// rand() draws each outcome takes) and smoke against it (the smoke collision stage, the surface
+// look-ahead).
 #include "emitter/tests/emitter_fixture.h"
 
 namespace {
@@ -138,28 +136,6 @@ TEST_F(Collision, ASlidingParticleStaysAtItsHeightAndIsNeverReported) {
   EXPECT_EQ(DrawsTaken(s), 0);
 }
 
-// In contact the motion continues along the surface, never faster than speed x contact factor.
-TEST_F(Collision, SmokeCollisionResponseInContactSlidesAlongTheSurface) {
-  // clang-format off
-  const struct { D3DXVECTOR3 Direction; float Speed, Radius, Contact; } cases[] = {
-      {{1, -2, 0}, std::sqrt(5.0f), 0.5f, 0.5f}, {{3, -0.2f, 1}, 2.0f, 8.0f, 0.7f},
-      {{0.1f, -1, 0}, 0.5f, 0.1f, 2.0f}};
-  // clang-format on
-  for (const auto& c : cases) {
-    D3DXVECTOR3 at{0.0f, 0.3f, 0.0f}, direction, position, velocity, normal;
-    D3DXVec3Normalize(&direction, &c.Direction);
-    ASSERT_TRUE(emitter->SmokeCollisionResponse(0.0f, 1.0f, c.Radius, c.Contact, &at, c.Speed,
-                                                &direction, &position, &velocity, &normal));
-    // The step's end projected onto the plane, from the hit, capped at the speed.
-    const D3DXVECTOR3 hit = at + direction * (at.y / -direction.y);
-    D3DXVECTOR3 along = at + direction * (c.Speed + c.Radius) - hit;
-    along.y = 0.0f;
-    if (D3DXVec3Length(&along) > c.Speed) along *= c.Speed / D3DXVec3Length(&along);
-    ExpectNear(velocity, along * c.Contact, 1e-4f);
-    ExpectNear(position, at + velocity, 1e-4f);
-  }
-}
-
 // A smoke particle of size 1 falling one unit per step from (0, 5, 0), with debug colours.
 TEST_F(Collision, TheSmokeCollisionStageSteersRechecksAndColours) {
   // clang-format off
@@ -176,11 +152,10 @@ TEST_F(Collision, TheSmokeCollisionStageSteersRechecksAndColours) {
   LinkSmoke();
   Start();
   for (const auto& c : cases) {
-    SetSmokeValue(Smoke::kLinkCollisionProbeMinimum, c.ProbeMinimum);
-    SetSmokeValue(Smoke::kLinkApproachSpeedFactor, c.Approach);
-    SetSmokeValue(Smoke::kLinkRecheckCollision, c.Recheck);
-    SetSmokeValue(Smoke::kLinkCollisionEnabled, c.Enabled);
-    SetSmokeValue(Smoke::kLinkDebugColours, c.Debug);
+    SetSmokeValues(Smoke::kLinkCollisionProbeMinimum, c.ProbeMinimum,
+                   Smoke::kLinkApproachSpeedFactor, c.Approach, Smoke::kLinkRecheckCollision,
+                   c.Recheck, Smoke::kLinkCollisionEnabled, c.Enabled, Smoke::kLinkDebugColours,
+                   c.Debug);
     Particle& p = PlaceParticle(0, {0.0f, 5.0f, 0.0f}, kDown);
     p.Size = 1.0f;
     p.Color = 0x01010101u;

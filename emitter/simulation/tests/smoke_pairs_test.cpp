@@ -57,8 +57,8 @@ class SceneRun : public EmitterHost {
     const float lifespan = random.Uniform(0.2f, 1.0f);
     SetValues(kLinkLifespanMin, lifespan, kLinkLifespanMax, lifespan + random.Uniform(0.0f, 1.5f));
     // Several particles born on one vertex coincide.
-    SetValues(kLinkVertexEmissions, random.Chance(0.25) ? 1.0f : 0.0f, kLinkReplaceOldParticles,
-              random.Chance(0.5) ? 1.0f : 0.0f);
+    SetValue(kLinkVertexEmissions, random.Chance(0.25) ? 1.0f : 0.0f);
+    SetValue(kLinkReplaceOldParticles, random.Chance(0.5) ? 1.0f : 0.0f);
     const float cloud = random.Uniform(2.0f, 20.0f);
     const float force_x = random.Uniform(-0.01f, 0.01f);
     SetVector(kLinkGlobalForce, {force_x, random.Uniform(-0.03f, 0.0f), 0.0f});
@@ -87,15 +87,15 @@ class SceneRun : public EmitterHost {
     if (shape == 2) repulsion = random.Envelope(0.0f, 10.0f * cloud, 0.0f, 0.01f);
     if (!repulsion.empty()) envelope(Smoke::kLinkRepulsionEnvelope, repulsion);
     if (!attraction.empty()) envelope(Smoke::kLinkAttractionEnvelope, attraction);
-    SetSmokeValue(Smoke::kLinkDrag, random.Chance(0.5) ? random.Uniform(0.8f, 1.0f) : 1.0f);
-    SetSmokeValue(Smoke::kLinkDragFadesWithAge, random.Chance(0.3) ? 1.0f : 0.0f);
+    SetSmokeValues(Smoke::kLinkDrag, random.Chance(0.5) ? random.Uniform(0.8f, 1.0f) : 1.0f);
+    SetSmokeValues(Smoke::kLinkDragFadesWithAge, random.Chance(0.3) ? 1.0f : 0.0f);
 
     const bool plane = random.Chance(0.6);
     const float rates[] = {random.Uniform(0.0f, 0.6f), random.Uniform(0.0f, 1.0f),
                            random.Uniform(0.0f, 1.0f), random.Uniform(0.0f, 0.2f)};
-    SetSmokeValue(Smoke::kLinkCollisionEnabled, random.Chance(0.4) ? 1.0f : 0.0f);
-    SetSmokeValue(Smoke::kLinkRecheckCollision, random.Chance(0.5) ? 1.0f : 0.0f);
-    SetSmokeValue(Smoke::kLinkCollisionProbeMinimum, random.Uniform(0.0f, 1.0f));
+    SetSmokeValues(Smoke::kLinkCollisionEnabled, random.Chance(0.4) ? 1.0f : 0.0f);
+    SetSmokeValues(Smoke::kLinkRecheckCollision, random.Chance(0.5) ? 1.0f : 0.0f);
+    SetSmokeValues(Smoke::kLinkCollisionProbeMinimum, random.Uniform(0.0f, 1.0f));
     if (plane) {
       Link(*emitter, kLinkMultiCollisionManager, Make<Tev_MultiCollisionManager>())
           ->AddPlane(kZero, {0.0f, 1.0f, 0.0f});
