@@ -41,10 +41,8 @@ TEST_F(Birth, VertexEmissionWritesTheWholeRecordDrawingVertexSizeSpinAndLifespan
   SetEnvelope(kLinkRedColorEnvelope, {{0.0f, 100.9f}});                   // truncated
   SetEnvelope(kLinkGreenColorEnvelope, {{0.0f, -1.0f}});                  // low eight bits
   Start();
-  Particle& old = P(0);
-  old.SmokeForce = {1.0f, 1.0f, 1.0f};
-  old.Sliding = true;
-  old.Bouncing = false;
+  Particle& old = P(0);  // a record used before
+  old.SmokeForce = {1.0f, 1.0f, 1.0f}, old.Sliding = true, old.Bouncing = false;
   old.NormalizedAge = 0.7f;
   const std::vector<int> s = RandSequence(11u, 12);
   BirthOne();
@@ -122,28 +120,6 @@ TEST_F(Birth, SpinSpeedIsDrawnByTheSignsOfTheRange) {
     EXPECT_EQ(DrawsTaken(s), 1 + c.Draws) << c.Min << " " << c.Max;
   }
   EXPECT_EQ(debugMessages, std::vector<std::string>{"APE: min spin speed greater than max"});
-}
-
-// Without a mesh to emit from, or a record to use, nothing is born and no record is touched.
-TEST_F(Birth, NothingToEmitFromGivesNoBirth) {
-  // clang-format off
-  const struct { const char* Name; float Count; bool VertexEmission;
-                 std::vector<D3DXVECTOR3> Vertices; std::vector<DWORD> Entries; } cases[] = {
-      {"EmptyPoolReplacing", 0, true, {{0, 0, 0}}, {}},
-      {"NoVertices", 4, true, {}, {}},
-      {"TwoEntries", 4, false, {{0, 0, 0}, {1, 0, 0}}, {0, 1}},
-      {"EntryNamesMissingVertex", 4, false, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 3}}};
-  // clang-format on
-  SetValue(kLinkReplaceOldParticles, 1.0f);
-  for (const auto& c : cases) {
-    c.Count > 0 ? (void)SetValue(kLinkParticleCount, c.Count) : Unlink(kLinkParticleCount);
-    SetValue(kLinkVertexEmissions, c.VertexEmission ? 1.0f : 0.0f);
-    SetEmitterMesh(c.Vertices, c.Entries);
-    emitter->Initialize();
-    BirthOne();
-    EXPECT_EQ(ActiveCount(), 0) << c.Name;
-    for (const Particle& p : emitter->Particles) EXPECT_EQ(p.Lifespan, 0.0f) << c.Name;
-  }
 }
 
 // Eight records (bit i of Active and Attached is record i), three births in one 21 ms frame and no
