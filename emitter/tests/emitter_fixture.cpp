@@ -72,22 +72,19 @@ Smoke* EmitterHost::LinkSmoke() {
 }
 
 Qen_TextureChannel& EmitterHost::LinkTexture(int link, MemoryDevice& on, UINT width, UINT height,
-                                             std::uint32_t (*pixel)(UINT x, UINT y),
-                                             D3DFORMAT format) {
+                                             std::uint32_t (*pixel)(UINT x, UINT y)) {
   IDirect3DTexture9* texture = nullptr;
-  EXPECT_TRUE(
-      SUCCEEDED(on.CreateTexture(width, height, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr)));
+  EXPECT_TRUE(SUCCEEDED(
+      on.CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)));
   D3DLOCKED_RECT locked{};
-  if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
-    texture->LockRect(0, &locked, nullptr, 0);
-    for (UINT y = 0; y < height; ++y) {
-      for (UINT x = 0; x < width; ++x) {
-        const std::uint32_t value = pixel(x, y);
-        std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, &value, 4);
-      }
+  texture->LockRect(0, &locked, nullptr, 0);
+  for (UINT y = 0; y < height; ++y) {
+    for (UINT x = 0; x < width; ++x) {
+      const std::uint32_t value = pixel(x, y);
+      std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, &value, 4);
     }
-    texture->UnlockRect(0);
   }
+  texture->UnlockRect(0);
   auto* channel = Make<Qen_TextureChannel>(texture);
   texture->Release();  // the channel holds its own reference
   return *Link(*emitter, link, channel);

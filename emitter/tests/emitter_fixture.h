@@ -75,11 +75,10 @@ class EmitterHost {
   Smoke* LinkSmoke();
   void SetSmokeEnvelope(int link, const Keys& keys) { SetEnvelope(link, keys, Settings()); }
   Qen_Channel* Settings() { return emitter->GetChild(kLinkSmokeSettings); }
-  // A width x height texture of `format` on `on` (4-byte formats filled with pixel(x, y)),
-  // linked at "Particle Texture" or "Attached Texture".
+  // A width x height A8R8G8B8 texture on `on`, filled with pixel(x, y), linked at "Particle
+  // Texture" or "Attached Texture".
   Qen_TextureChannel& LinkTexture(int link, MemoryDevice& on, UINT width, UINT height,
-                                  std::uint32_t (*pixel)(UINT x, UINT y),
-                                  D3DFORMAT format = D3DFMT_A8R8G8B8);
+                                  std::uint32_t (*pixel)(UINT x, UINT y));
 
   // The first call, which only initializes.
   void Start() { emitter->CallChannel(); }

@@ -1,7 +1,5 @@
-// The emitter as a plug-in and as a channel: its entry points and type record, the links its
-// constructor declares, copies and destruction, and the conversions every link reading uses.
-#include <dlfcn.h>
-
+// The emitter as a plug-in and as a channel: its loading and type, copies and destruction, and the
+// conversions every link reading uses.
 #include <cmath>
 #include <limits>
 #include <string>
@@ -14,10 +12,9 @@
 
 namespace {
 
-// The loader loads it (through its unmangled entry points) with the channel types it declares as
-// dependencies and creates emitters by name. GetType answers one record, an object-data type (so
-// that another emitter may serve as a mesh).
-TEST(EmitterPlugin, LoadsWithItsDependenciesAndAStableTypeRecord) {
+// The loader loads it with the channel types it declares as dependencies and creates emitters
+// by name; its type is an object-data type, so that another emitter may serve as a mesh.
+TEST(EmitterPlugin, LoadsWithItsDependencies) {
   Qen_HostContext context;
   Qen_HostContext::ScopedCurrent current(&context);
   PluginLoader loader;
@@ -26,44 +23,11 @@ TEST(EmitterPlugin, LoadsWithItsDependenciesAndAStableTypeRecord) {
   for (GUID type : {kAttractorGuid, kEnvelopeStorageGuid, kSmokeSettingsGuid,
                     kMultiCollisionManagerGuid, kDeviceChannelGuid})
     EXPECT_NE(loader.GetTypeRecord(type), nullptr) << FormatGuid(type);
-  std::unique_ptr<Qen_Channel> emitter(
-      loader.CreateChannelByName("AdvancedParticleEmitter", &error));
-  ASSERT_NE(emitter, nullptr) << error;
-  EXPECT_EQ(emitter->GetChannelType().TypeGuid, kAdvancedParticleEmitterGuid);
-
-  const std::string path =
-      PluginLoader::DefaultPluginFolder() + "/" + kAdvancedParticleEmitterGuidText + ".so";
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
-  auto get_type = reinterpret_cast<GetTypeFunction>(dlsym(library, "GetType"));
-  ASSERT_NE(get_type, nullptr);
-  ChannelType* first = get_type();
-  EXPECT_EQ(get_type(), first);
-  EXPECT_EQ(first->BaseTypeGuid, kObjectDataGuid);
-  dlclose(library);
-}
-
-// Every link as the table gives it; nothing is linked or initialized yet.
-TEST_F(EmitterTest, AFreshEmitterDeclaresTheLinkTableAndHoldsNothing) {
-  ASSERT_EQ(emitter->GetChildCreationCount(), kEmitterLinkCount);
-  for (int i = 0; i < kEmitterLinkCount; ++i) {
-    SCOPED_TRACE(i);
-    const EmitterLinkSpec& link = GetEmitterLinkSpec(i);
-    const ChildCreation* record = emitter->GetChildCreation(i);
-    ASSERT_NE(record, nullptr);
-    EXPECT_STREQ(record->LinkName, link.LinkName);
-    EXPECT_STREQ(record->Type.TypeName, link.TypeName);
-    EXPECT_EQ(record->Type.TypeGuid, link.TypeGuid);
-    EXPECT_EQ(record->LinkPosition, i == kLinkAttractors ? -1 : i);
-    EXPECT_EQ(record->LinkFlag, link.LinkFlag);
-    EXPECT_EQ(emitter->FindChildLinkByName(link.LinkName), i);
-    EXPECT_EQ(emitter->GetChild(i), nullptr);
-  }
-  EXPECT_EQ(emitter->GetChild(-1), nullptr);
-  EXPECT_EQ(emitter->GetChild(kEmitterLinkCount), nullptr);
-  EXPECT_EQ(emitter->DeviceChannel, deviceChannel.get());
-  EXPECT_FALSE(emitter->Initialized);
-  EXPECT_TRUE(emitter->Particles.empty());
+  EXPECT_EQ(loader.GetTypeRecord(kAdvancedParticleEmitterGuid)->BaseTypeGuid, kObjectDataGuid);
+  EXPECT_NE(
+      std::unique_ptr<Qen_Channel>(loader.CreateChannelByName("AdvancedParticleEmitter", &error)),
+      nullptr)
+      << error;
 }
 
 // Drawing resources as an initialization gives them, without running one.

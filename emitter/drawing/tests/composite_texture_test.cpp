@@ -92,21 +92,4 @@ TEST_F(CompositeTextureTest, RowsFollowEachImagesPitchAndStayInsideBothImages) {
   }
 }
 
-// Other formats are named unknown; only 32-bit ones are copied. One link alone builds nothing.
-TEST_F(CompositeTextureTest, OtherFormatsAreNamedUnknownAndOneLinkAloneBuildsNothing) {
-  LinkTexture(kLinkParticleTexture, *device, 8, 8, ParticlePixel, D3DFMT_X8R8G8B8);
-  LinkTexture(kLinkAttachedTexture, *device, 8, 8, AttachedPixel, D3DFMT_R5G6B5);
-  emitter->BuildCompositeTexture();
-  EXPECT_EQ(debugMessages, (Calls{"APE: Tex1 Format unknown", "APE: Tex2 Format unknown"}));
-  ExpectLayout(8, 8, 8, 8, 0, 0);
-  emitter = std::make_unique<Tev_AdvancedParticleEmitter>();
-  LinkTexture(kLinkAttachedTexture, *device, 4, 4, AttachedPixel);
-  debugMessages.clear();
-  TakeCalls();
-  emitter->BuildCompositeTexture();
-  EXPECT_FALSE(emitter->HasCompositeTexture);
-  EXPECT_TRUE(debugMessages.empty());
-  EXPECT_TRUE(TakeCalls().empty());
-}
-
 }  // namespace

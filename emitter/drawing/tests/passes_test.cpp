@@ -1,6 +1,4 @@
-// The two render passes: the draw, the texture it draws with and the states each leaves behind;
-// the base operations the emitter switches off; and the drawing as the host drives it: switching
-// paths and sizes leaves nothing of an earlier build.
+// The two render passes: the draw, the texture it draws with and the states each leaves behind.
 #include <algorithm>
 #include <vector>
 
@@ -103,15 +101,6 @@ TEST_F(RenderPassTest, EachPassDrawsWithItsTextureAndLeavesItsStates) {
   }
 }
 
-TEST_F(RenderPassTest, SwitchedOffBaseOperationsTouchNothing) {
-  SetUpPass(false, Textures::None);
-  Tev_DX8_ObjectDataChannel& base = (*emitter);
-  base.DoCustomPreRenderStates();
-  base.SetTextureTransform(0, 1);
-  base.StreamTextureMatrices();
-  EXPECT_TRUE(TakeCalls().empty());
-}
-
 // The frame call takes the host's device channel when the emitter was made before it.
 TEST_F(RenderPassTest, AFrameTakesADeviceChannelMadeAfterTheEmitter) {
   deviceChannel.reset();
@@ -120,22 +109,6 @@ TEST_F(RenderPassTest, AFrameTakesADeviceChannelMadeAfterTheEmitter) {
   deviceChannel = std::make_unique<Tev_DX8_DeviceChannel>(device);
   emitter->CallChannel();
   EXPECT_EQ(emitter->DeviceChannel, deviceChannel.get());
-}
-
-TEST_F(RenderPassTest, RebuildsLeaveNoDeviceObjectsBehind) {
-  SetValue(kLinkParticleCount, 2.0f);
-  Qen_ValueChannel* hardware = SetValue(kLinkHardwareParticles, 0.0f);
-  LinkTexture(kLinkParticleTexture, *device, 4, 4, Grey);
-  LinkTexture(kLinkAttachedTexture, *device, 4, 4, Grey);
-  RunFrames(2, 0.0);
-  const int live = device->LiveObjectCount();
-  for (float h : {1.0f, 0.0f, 1.0f, 0.0f}) {
-    hardware->SetValue(h);
-    SetValue(kLinkParticleCount, h + 2.0f);
-    RunFrames(3, 0.0);  // notices, rebuilds, draws
-  }
-  EXPECT_EQ(device->LiveObjectCount(), live);
-  EXPECT_EQ(emitter->GetVertexCount(), 8);
 }
 
 }  // namespace

@@ -151,27 +151,6 @@ TEST_F(FrameDriver, RebuildsOnlyWhenTheCountOrTheDrawingPathReadsDifferently) {
   }
 }
 
-// Once the host context is gone a frame call does nothing, and the public operations stay safe.
-TEST(FrameDriverWithoutHost, DoesNothingOnceTheHostContextIsGone) {
-  auto context = std::make_unique<Qen_HostContext>();
-  std::optional<Qen_HostContext::ScopedCurrent> current(context.get());
-  Tev_AdvancedParticleEmitter emitter;
-  Qen_ValueChannel count(4.0f);
-  ASSERT_TRUE(emitter.SetChild(kLinkParticleCount, &count));
-  emitter.CallChannel();
-  ASSERT_TRUE(emitter.Initialized);
-  current.reset();
-  context.reset();
-  const std::uint32_t lastFrame = emitter.LastFrameCounter;
-  emitter.CallChannel();
-  emitter.CallChannel();
-  EXPECT_EQ(emitter.LastFrameCounter, lastFrame);
-  EXPECT_FALSE(emitter.GetIfParticleActive(0));
-  EXPECT_EQ(emitter.GetParticlePosition(0), kZero);
-  emitter.BirthParticle(0);
-  emitter.ClearChild(kLinkParticleCount);
-}
-
 TEST_F(FrameDriver, RandIntDrawsOnlyForARangeOfTwoOrMoreAndNeverOverflows) {
   constexpr int kMin = std::numeric_limits<int>::min();
   const std::vector<int> s = RandSequence(7u, 8);

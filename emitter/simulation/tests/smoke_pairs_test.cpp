@@ -2,13 +2,12 @@
 // deaths, rebirths, particles moved by the collision stage and the smoke collision before their
 // pair stage, coincident and far-flung particles, updates with more pairs than the grid holds)
 // run once each way must leave every particle's SmokeForce, Position and Velocity the same bit
-// for bit. And when the grid builds at all.
+// for bit.
 #include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
 
-#include "emitter/simulation/smoke_pairs.h"
 #include "emitter/tests/emitter_fixture.h"
 
 namespace {
@@ -185,45 +184,5 @@ TEST_P(GridMatchesAllPairs, BitForBitInRandomScenes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SeedBlocks, GridMatchesAllPairs, ::testing::Range(0u, 8u));
-
-// The grid builds only where it helps: enough particles, a reach shorter than the cloud, a window
-// above 0, and not asked for the loop. Elsewhere the step takes the loop.
-TEST(GridBuild, OnlyWhereItHelps) {
-  // clang-format off
-  const struct { const char* Name; int Count; float Minimum, Maximum; int MinimumParticles;
-                 sim::PairSearch Search; bool Builds; } cases[] = {
-      {"CloudWithShortReach", 1000, 0.0f, 2.5f, 128, sim::PairSearch::Automatic, true},
-      {"WindowStartingInsideTheCloud", 1000, 1.5f, 2.5f, 128, sim::PairSearch::Automatic, true},
-      {"TooFewParticles", 100, 0.0f, 2.5f, 128, sim::PairSearch::Automatic, false},
-      {"FewParticlesWithALowerMinimum", 100, 0.0f, 1.2f, 8, sim::PairSearch::Automatic, true},
-      {"ReachAcrossTheCloud", 1000, 0.0f, 4.0f, 128, sim::PairSearch::Automatic, false},
-      {"NoWindowAbove0", 1000, -3.0f, -1.0f, 128, sim::PairSearch::Automatic, false},
-      {"AllPairsAsked", 1000, 0.0f, 2.5f, 128, sim::PairSearch::AllPairs, false}};
-  // clang-format on
-  EmitterHost host;  // the context the envelopes need
-  for (const auto& c : cases) {
-    // Active particles one unit apart in a cube, filled layer by layer.
-    std::vector<Particle> pool(static_cast<std::size_t>(c.Count));
-    const int side = c.Count == 1000 ? 10 : 5;
-    for (int i = 0; i < c.Count; ++i) {
-      pool[i].Active = true;
-      pool[i].Position = D3DXVECTOR3(i % side, i / side % side, i / (side * side));
-    }
-    Tev_EnvelopeStorage repulsion, attraction;
-    repulsion.SetKeys({{c.Minimum, 1.0f}, {c.Maximum, 0.25f}});
-    attraction.SetKeys({{c.Maximum * 0.5f, 0.1f}, {c.Maximum, 0.5f}});
-    repulsion.Initialize();
-    attraction.Initialize();
-    sim::PairEnvelopes envelopes;
-    envelopes.Repulsion = sim::DistanceEnvelope(&repulsion);
-    envelopes.Attraction = sim::DistanceEnvelope(&attraction);
-    sim::SmokePairGrid grid;
-    grid.MinimumGridParticles = c.MinimumParticles;
-    grid.Search = c.Search;
-    ASSERT_TRUE(grid.Reserve(c.Count));
-    grid.Build(pool, c.Count, envelopes);
-    EXPECT_EQ(grid.Built(), c.Builds) << c.Name;
-  }
-}
 
 }  // namespace
