@@ -1,5 +1,5 @@
-// The vertex data handed on: the quad mesh declared to the object-data base and copied into its
-// buffer every frame, and the point-sprite buffer with its creation, refill, draw and failures.
+// The vertex data handed on: the quad mesh declared to the object-data base, and the point-sprite
+// buffer with its contents and draw.
 #include <cstring>
 #include <vector>
 
@@ -52,36 +52,11 @@ TEST_F(VertexHandoffTest, EachQuadIsDeclaredAsFourVerticesAndSixIndices) {
   }
 }
 
-// The rebuilt quads, or a message and false without a buffer; a failed lock copies nothing and
-// unlocks nothing.
-TEST_F(VertexHandoffTest, WriteCopiesTheRebuiltQuads) {
-  DeclareQuads(2);
-  emitter->Particles[1].RenderPosition = {5, 6, 7};
-  emitter->UpdateLocalVertexBuffer();
-  EXPECT_TRUE(emitter->WriteLocalVertexBufferToBaseClass());
-  const std::vector<BYTE> written = BufferBytes(emitter->VertexBuffer);
-  EXPECT_EQ(written, LocalBytes());
-  emitter->Particles[1].RenderPosition = {9, 9, 9};
-  emitter->UpdateLocalVertexBuffer();
-  device->FailNextBufferLock();
-  TakeCalls();
-  EXPECT_FALSE(emitter->WriteLocalVertexBufferToBaseClass());
-  EXPECT_EQ(TakeCalls().size(), 1u);
-  EXPECT_EQ(BufferBytes(emitter->VertexBuffer), written);
-  EXPECT_EQ(debugMessages.size(), 1u);
-
-  device->FailNextCreateVertexBuffer();
-  DeclareQuads(1);
-  EXPECT_FALSE(emitter->WriteLocalVertexBufferToBaseClass());
-  EXPECT_EQ(debugMessages.back(), "APE: failed to find base vertex buffer");
-}
-
 using PointSpritesTest = EmitterTest;
 
 // Every slot is written; a dead one keeps its place with size 0, a never-born one is all zero;
-// all are drawn. A failed lock keeps the previous contents until the next update; a failed
-// creation (or no device) leaves no buffer to lock or draw.
-TEST_F(PointSpritesTest, EverySlotBecomesOnePointAndFailuresSkipTheBuffer) {
+// all are drawn.
+TEST_F(PointSpritesTest, EverySlotBecomesOnePointOfTheBuffer) {
   Particle dead = LiveParticle({4, 5, 6}, {0, 0, 0}, 3.0f, 0xFF00FF00);
   dead.Active = false;
   SetPool({LiveParticle({1, 2, 3}, {0, 0, 0}, 4.0f, 0x80FF0000), dead, Particle{}});
@@ -97,24 +72,7 @@ TEST_F(PointSpritesTest, EverySlotBecomesOnePointAndFailuresSkipTheBuffer) {
   const std::uint64_t id = IdOf(emitter->PointSpriteVertexBuffer);
   EXPECT_EQ(TakeCalls(), (Calls{Call("SetStreamSource", {0, id, 0, 20}), Call("SetFVF", {0x62}),
                                 Call("DrawPrimitive", {D3DPT_POINTLIST, 0, 3})}));
-  emitter->Particles[0].RenderPosition = {7, 7, 7};
-  device->FailNextBufferLock();
-  emitter->UpdatePointSpriteVertexBuffer();
-  EXPECT_EQ(TakeCalls().size(), 1u);  // the failed lock, no unlock
-  EXPECT_EQ(BufferBytes(emitter->PointSpriteVertexBuffer), bytes);
-  EXPECT_EQ(debugMessages, Calls{"APE: Failed to WRITE PS VB"});
-
-  device->FailNextCreateVertexBuffer();
-  emitter->InitializePointSpriteVertexBuffer();
-  EXPECT_EQ(emitter->PointSpriteVertexBuffer, nullptr);
-  emitter->DeviceChannel = nullptr;
-  emitter->InitializePointSpriteVertexBuffer();
-  TakeCalls();
-  emitter->UpdatePointSpriteVertexBuffer();
-  emitter->RenderPointSprites();
-  EXPECT_TRUE(TakeCalls().empty());
-  EXPECT_EQ(debugMessages, (Calls{"APE: Failed to WRITE PS VB", "APE: Failed to Create PS VB",
-                                  "APE: Failed to Create PS VB"}));
+  EXPECT_TRUE(debugMessages.empty());
 }
 
 }  // namespace

@@ -83,20 +83,13 @@ class QuadPools {
   // A facing point: anywhere, straight up or down, on the tie |x| + |z| = |y|, at the particle
   // itself, a hair away, or at a special coordinate.
   D3DXVECTOR3 Facing(const D3DXVECTOR3& at) {
-    switch (Pick(8)) {
-      case 0:
-        return {at.x, at.y + Between(-5.0f, 5.0f), at.z};
-      case 1:
-        return {at.x + 1.0f, at.y + 2.0f, at.z + 1.0f};
-      case 2:
-        return at;
-      case 3:
-        return {std::nextafter(at.x, 1e9f), at.y, at.z};
-      case 4:
-        return {Special(), at.y, Special()};
-      default:
-        return at + Vector(50.0f);
-    }
+    const int kind = Pick(8);
+    if (kind == 0) return {at.x, at.y + Between(-5.0f, 5.0f), at.z};
+    if (kind == 1) return {at.x + 1.0f, at.y + 2.0f, at.z + 1.0f};
+    if (kind == 2) return at;
+    if (kind == 3) return {std::nextafter(at.x, 1e9f), at.y, at.z};
+    if (kind == 4) return {Special(), at.y, Special()};
+    return at + Vector(50.0f);
   }
 
   std::mt19937 engine_;

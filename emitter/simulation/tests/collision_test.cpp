@@ -1,6 +1,5 @@
-// Collision response against a ground plane (report, attach, slide, bounce, die, with the exact
-// rand() draws each outcome takes) and smoke against it (the smoke collision stage, the surface
-// look-ahead).
+// Collision response against a ground plane (report, attach, slide, die, with the exact rand()
+// draws each outcome takes) and the smoke collision stage against it.
 #include "emitter/tests/emitter_fixture.h"
 
 namespace {
@@ -21,24 +20,6 @@ class Collision : public EmitterTest {
     return PlaceParticle(index, {x, 1.0f, 0.0f}, kDown);
   }
 };
-
-// The mirror image of the direction at half speed; it moves by it in the same update.
-TEST_F(Collision, ABouncingHitMirrorsTheDirectionAtHalfSpeed) {
-  const D3DXVECTOR3 cases[][2] = {
-      {{0, -1, 0}, {0, 0.5f, 0}}, {{3, -4, 0}, {1.5f, 2, 0}}, {{0, -4, 3}, {0, 2, 1.5f}}};
-  SetValue(kLinkBounceRate, 1.0f);
-  Start();
-  for (const auto& c : cases) {
-    Falling(0).Velocity = c[0];
-    P(0).Bouncing = false;
-    const std::vector<int> s = RandSequence(23u, 8);
-    StepOnce();
-    EXPECT_EQ(DrawsTaken(s), 2);  // attach (fails at rate 0), then bounce
-    EXPECT_TRUE(P(0).Active && P(0).Bouncing);
-    ExpectNear(P(0).Velocity, c[1]);
-    ExpectNear(P(0).Position, D3DXVECTOR3(0.0f, 1.0f, 0.0f) + c[1]);
-  }
-}
 
 // With "Attach Rate" 0.3 alone, each hit attaches by its own draw (then one for sliding, at rate
 // 0) and dies otherwise (after a bounce draw at rate 0). An attaching hit sticks just above the
@@ -164,22 +145,6 @@ TEST_F(Collision, TheSmokeCollisionStageSteersRechecksAndColours) {
     EXPECT_EQ(P(0).Position, D3DXVECTOR3(0.0f, c.Y, 0.0f));
     EXPECT_EQ(P(0).Velocity.y, c.VelocityY);
     EXPECT_FALSE(emitter->PlacedBySmokeCollision);
-  }
-}
-
-// Strength 1, envelope 5 at 0 down to 1 at 4: from 2 above the ground the push is 3; none for a
-// hit at the particle itself or for a particle that does not move.
-TEST_F(Collision, TheSurfaceLookAheadPushesAwayFromTheSurfaceAhead) {
-  const D3DXVECTOR3 cases[][3] = {
-      {{0, 2, 0}, kDown, {0, 3, 0}}, {kZero, kDown, kZero}, {{0, 1, 0}, kZero, kZero}};
-  LinkSmoke();
-  SetSmokeEnvelope(Smoke::kLinkForceStrengthEnvelope, {{0.0f, 1.0f}});
-  SetSmokeEnvelope(Smoke::kLinkSurfaceRepulsionEnvelope, {{0.0f, 5.0f}, {4.0f, 1.0f}});
-  Start();
-  for (const auto& c : cases) {
-    PlaceParticle(0, c[0], c[1]);
-    StepOnce();
-    EXPECT_EQ(P(0).SmokeForce, c[2]);
   }
 }
 

@@ -64,7 +64,12 @@ class SceneRun : public EmitterHost {
     const bool limited = random.Chance(0.3);
     const float limit = random.Uniform(0.05f, 0.5f);
     if (limited) SetValue(kLinkMaximumSpeed, limit);
-    Tetrahedron(cloud);
+    // Four faces just above the ground.
+    SetEmitterMesh({{0.0f, 0.1f * cloud, 0.0f},
+                    {cloud, 0.1f * cloud, 0.0f},
+                    {0.5f * cloud, 0.1f * cloud, cloud},
+                    {0.5f * cloud, cloud, 0.4f * cloud}},
+                   {0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0});
 
     LinkSmoke();
     const auto envelope = [this](int link, const std::vector<Key>& keys) {
@@ -119,15 +124,6 @@ class SceneRun : public EmitterHost {
   }
 
  private:
-  // Four faces just above the ground, `size` across.
-  void Tetrahedron(float size) {
-    SetEmitterMesh({{0.0f, 0.1f * size, 0.0f},
-                    {size, 0.1f * size, 0.0f},
-                    {0.5f * size, 0.1f * size, size},
-                    {0.5f * size, size, 0.4f * size}},
-                   {0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0});
-  }
-
   // Records the grid must treat exactly as the loop does, at the lowest indexes (births take
   // the lowest free record, so these are not overwritten unless old particles are replaced).
   void PlaceOddities(float reach, bool far_outliers) {

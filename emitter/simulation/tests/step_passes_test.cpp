@@ -23,12 +23,8 @@ class StepPasses : public EmitterTest {
   // lives short enough that some end.
   void LinkFountain() {
     LinkBasics(400.0f, 60.0f, 3000.0f);
-    SetValue(kLinkHardwareParticles, 1.0f);
-    SetValue(kLinkLifespanMin, 0.2f);
-    SetValue(kLinkLifespanMax, 0.6f);
-    SetValue(kLinkInitialForceStrength, 0.3f);
-    SetValue(kLinkSizeOffsetMax, 1.5f);
-    SetValue(kLinkMaximumSpeed, 0.25f);
+    SetValues(kLinkHardwareParticles, 1.0f, kLinkLifespanMin, 0.2f, kLinkLifespanMax, 0.6f,
+              kLinkInitialForceStrength, 0.3f, kLinkSizeOffsetMax, 1.5f, kLinkMaximumSpeed, 0.25f);
     SetVector(kLinkGlobalForce, {0.0f, -0.01f, 0.002f});
     SetEnvelope(kLinkSizeEnvelope, {{0.0f, 1.0f}, {0.3f, 4.0f}, {1.0f, -0.5f}});
     SetEnvelope(kLinkVertexAlphaEnvelope, {{0.0f, 300.0f}, {0.5f, 128.5f}, {1.0f, 0.0f}});
