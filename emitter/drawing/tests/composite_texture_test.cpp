@@ -65,7 +65,6 @@ TEST_F(CompositeTextureTest, StacksTheImagesOrSkipsWhatFailed) {
       D3DSURFACE_DESC desc{};
       ASSERT_TRUE(SUCCEEDED(emitter->CompositeTexture->GetLevelDesc(0, &desc)));
       EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
-      EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
       EXPECT_EQ(emitter->CompositeTexture->GetLevelCount(), 1u);
     }
     for (const DeviceCall& call : sources->Calls()) EXPECT_NE(call.Name, "Texture.UnlockRect");

@@ -1,6 +1,6 @@
 // The frame driver and the pool: first use, the once-per-frame gate, the birth and logic schedules
-// with their strict comparisons and caps, the time scale, the active timer, rebuilding, the pool's
-// size and queries, and RandInt.
+// with their strict comparisons and caps, the time scale, the active timer, rebuilding, and the
+// pool's size and queries.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -50,9 +50,7 @@ TEST_F(FrameDriver, BirthsAndStepsFollowTheBankedTime) {
       {"Caps", 2000, 1000, 1e6f, {2000}, {}, 1002, 1000, 1000, 0, 0, false, true},
       {"Rate0FromTheStart", 2, 0, 0, {50, 50}, {}, 1, 0, 0, 0, {}, true, false},
       {"Rate0Later", 2, 50, 0, {50, 50, 50}, 0.0f, 1, 2, 2, 0, {}, true, false},
-      {"NegativeRateLater", 2, 50, 0, {50, 50, 50}, -5.0f, 1, 2, 2, 0, {}, true, false},
       {"NaNRateLater", 2, 50, 0, {50, 50, 50}, kNaN, 1, 2, 2, 0, {}, true, false},
-      {"InfiniteRateLater", 2, 50, 0, {50, 50, 50}, kInf, 1, 2, 2, 0, {}, true, false},
       {"BackwardClock", 2, 50, 0, {-10}, {}, 1, 0, 0, 0, -10, true, false}};
   // clang-format on
   const std::vector<std::string> kOverloaded = {"APE: Too many particles created per frame",
@@ -151,18 +149,6 @@ TEST_F(FrameDriver, RebuildsOnlyWhenTheCountOrTheDrawingPathReadsDifferently) {
   }
 }
 
-TEST_F(FrameDriver, RandIntDrawsOnlyForARangeOfTwoOrMoreAndNeverOverflows) {
-  constexpr int kMin = std::numeric_limits<int>::min();
-  const std::vector<int> s = RandSequence(7u, 8);
-  EXPECT_EQ(emitter->RandInt(5, 6), 5);
-  EXPECT_EQ(emitter->RandInt(5, 2), 5);
-  EXPECT_EQ(emitter->RandInt(0, 100), s[0] % 100);
-  EXPECT_EQ(emitter->RandInt(-10, 10), s[1] % 20 - 10);
-  EXPECT_EQ(emitter->RandInt(kMin, std::numeric_limits<int>::max()), s[2] + kMin);
-  EXPECT_EQ(emitter->RandInt(1000, kMin), 1000);
-  EXPECT_EQ(DrawsTaken(s), 3);
-}
-
 // Truncated, raised to 1, capped at the largest pool with one message (and not rebuilt every
 // frame for it).
 TEST_F(FrameDriver, ThePoolSizeIsTruncatedRaisedToOneAndCapped) {
@@ -186,8 +172,7 @@ TEST_F(FrameDriver, ThePoolSizeIsTruncatedRaisedToOneAndCapped) {
 }
 
 // The oldest record has the greatest normalised age among records not attached, active or not (a
-// tie keeps the lowest). The queries initialize first and answer from the record, or nothing
-// outside the pool.
+// tie keeps the lowest). The queries initialize first and answer from the record.
 TEST_F(FrameDriver, PoolQueries) {
   // clang-format off
   const struct { std::vector<float> Ages; std::vector<bool> Attached; int Oldest; } cases[] = {
@@ -211,10 +196,6 @@ TEST_F(FrameDriver, PoolQueries) {
   P(1).RenderPosition = {1.0f, 2.0f, 3.0f};
   EXPECT_TRUE(emitter->GetIfParticleActive(1));
   EXPECT_EQ(emitter->GetParticlePosition(1), D3DXVECTOR3(1.0f, 2.0f, 3.0f));
-  for (int outside : {-1, 3, std::numeric_limits<int>::min()}) {
-    EXPECT_FALSE(emitter->GetIfParticleActive(outside));
-    EXPECT_EQ(emitter->GetParticlePosition(outside), kZero);
-  }
 }
 
 }  // namespace

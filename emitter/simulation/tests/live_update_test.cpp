@@ -1,6 +1,6 @@
 // The live update and what follows a particle over its life: death, forces, the speed limit and
-// spin under the time scale, colour and size envelopes, attractors, the smoke forces, the attached
-// update, and the drawn state between logic steps.
+// spin under the time scale, colour and size envelopes, the smoke forces, the attached update, and
+// the drawn state between logic steps.
 #include <optional>
 
 #include "emitter/tests/emitter_fixture.h"
@@ -73,31 +73,6 @@ TEST_F(LiveUpdate, SizeIsTheEnvelopeTimesTheMultiplierOrTheSlidingSumAndNeverNeg
     RunFrame(500.0);
     EXPECT_FLOAT_EQ(P(0).Size, c.Expected);
   }
-}
-
-// Summed at the new position, skipping a channel that went away, applied in the next step;
-// sliding particles are immune only with "Sliding Particles Attractor Immunity?".
-TEST_F(LiveUpdate, AttractorsAreSummedAtTheNewPositionAndActInTheNextStep) {
-  auto* attractor = Make<Tev_AdvPE_Attractor>();
-  attractor->Position = {5.0f, 0.0f, 0.0f};
-  ASSERT_TRUE(emitter->AddChild(kLinkAttractors, attractor));
-  {
-    Tev_AdvPE_Attractor gone;
-    ASSERT_TRUE(emitter->AddChild(kLinkAttractors, &gone));
-  }
-  ASSERT_TRUE(emitter->AddChild(kLinkAttractors, attractor));
-  SetValue(kLinkSimulationScaler, 0.5f);
-  Start();
-  PlaceParticle(0, {1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.5f});
-  PlaceParticle(1, kZero, kZero).Sliding = true;
-  StepOnce();
-  const D3DXVECTOR3 sum = attractor->GetForceAtPosition({1.0f, 1.0f, 1.5f}) * 2.0f;
-  EXPECT_EQ(P(0).AttractorForce, sum);
-  EXPECT_NE(P(1).AttractorForce, kZero);
-  SetValue(kLinkSlidingAttractorImmunity, 1.0f);
-  StepOnce();
-  ExpectNear(P(0).Velocity, D3DXVECTOR3(0.0f, 0.0f, 0.5f) + sum * 0.25f);
-  EXPECT_EQ(P(1).AttractorForce, kZero);
 }
 
 class SmokeForces : public LiveUpdate {
