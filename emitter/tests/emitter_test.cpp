@@ -62,11 +62,8 @@ TEST_F(EmitterTest, CopiesTakeThePoolAndTheLinksButNoDrawingResource) {
     assigned = source;
     EXPECT_EQ(device->LiveObjectCount(), 2);
     for (Tev_AdvancedParticleEmitter* e : {&copy, &assigned}) {
-      EXPECT_EQ(e->LocalVertices, nullptr);
-      EXPECT_EQ(e->PointSpriteVertices, nullptr);
-      EXPECT_EQ(e->PointSpriteVertexBuffer, nullptr);
-      EXPECT_EQ(e->CompositeTexture, nullptr);
-      EXPECT_FALSE(e->Initialized);
+      EXPECT_TRUE(!e->LocalVertices && !e->PointSpriteVertices && !e->PointSpriteVertexBuffer &&
+                  !e->CompositeTexture && !e->Initialized);
       EXPECT_EQ(e->BirthsPerSecond, 12.5f);
       ASSERT_EQ(e->Particles.size(), 4u);
       EXPECT_TRUE(e->Particles[2].Active);

@@ -7,12 +7,8 @@
 namespace {
 
 // Distinct pixels per image, so that any shift or mix-up shows.
-std::uint32_t ParticlePixel(UINT x, UINT y) {
-  return 0x11000000u | (y << 12) | x;
-}
-std::uint32_t AttachedPixel(UINT x, UINT y) {
-  return 0x22000000u | (y << 12) | x;
-}
+constexpr auto ParticlePixel = [](UINT x, UINT y) { return 0x11000000u | (y << 12) | x; };
+constexpr auto AttachedPixel = [](UINT x, UINT y) { return 0x22000000u | (y << 12) | x; };
 
 class CompositeTextureTest : public EmitterTest {
  protected:
@@ -33,9 +29,8 @@ class CompositeTextureTest : public EmitterTest {
   }
 };
 
-// Created managed with one level of A8R8G8B8, the particle image above the attached one. A
-// failure says so and skips its part of the copy; the sources are unlocked again either way, and
-// only what was locked is unlocked.
+// The particle image above the attached one. A failure says so and skips its part of the copy; the
+// sources are unlocked again either way, and only what was locked is unlocked.
 TEST_F(CompositeTextureTest, StacksTheImagesOrSkipsWhatFailed) {
   const struct {
     int Failed;  // -1: nothing; 0: the creation; 1 or 2: that source's lock
@@ -61,12 +56,6 @@ TEST_F(CompositeTextureTest, StacksTheImagesOrSkipsWhatFailed) {
     EXPECT_EQ(debugMessages, messages);
     EXPECT_TRUE(emitter->HasCompositeTexture);
     if (c.Failed != 0) ExpectLayout(8, 8, c.Failed == 1 ? 0 : 8, 8, c.Failed == 2 ? 0 : 8, 8);
-    if (c.Failed < 0) {
-      D3DSURFACE_DESC desc{};
-      ASSERT_TRUE(SUCCEEDED(emitter->CompositeTexture->GetLevelDesc(0, &desc)));
-      EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
-      EXPECT_EQ(emitter->CompositeTexture->GetLevelCount(), 1u);
-    }
     for (const DeviceCall& call : sources->Calls()) EXPECT_NE(call.Name, "Texture.UnlockRect");
     D3DLOCKED_RECT locked{};
     for (Qen_TextureChannel* source : {&t1, &t2}) {

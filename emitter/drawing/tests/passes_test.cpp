@@ -84,9 +84,7 @@ enum class Textures {
   CompositeLost  // both linked, but the composite could not be created
 };
 
-std::uint32_t Grey(UINT, UINT) {
-  return 0xFF808080;
-}
+constexpr auto Grey = [](UINT, UINT) { return 0xFF808080u; };
 
 class RenderPassTest : public EmitterTest {
  protected:
@@ -144,8 +142,7 @@ TEST_F(RenderPassTest, EachPassDrawsWithItsTextureAndLeavesItsStates) {
       {false, true, Textures::None, false},      {true, false, Textures::None, false}};
   // clang-format on
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << c.Points << c.Fading << static_cast<int>(c.Setup) << c.Channel);
+    SCOPED_TRACE(&c - cases);  // the row
     emitter = std::make_unique<Tev_AdvancedParticleEmitter>();
     particle_ = nullptr;
     const Calls draw = SetUpPass(c.Points, c.Setup);

@@ -1,8 +1,7 @@
-// The block-wise quad build against the rule written out slot by slot with the D3DX functions:
-// random pools (ordinary, vertical, tied, coincident, huge, tiny and non-finite facings, dead,
-// attached and sliding slots, every spin angle) must give the same vertex bytes, with and without
-// spin and a composite texture, for pool sizes that do and do not fill the last block. A known
-// quad anchors the rule.
+// The block-wise quad build against the rule written out slot by slot with the D3DX functions (a
+// known quad anchors it): random pools (ordinary, vertical, tied, coincident, huge, tiny and
+// non-finite facings, dead, attached and sliding slots, any spin angle) give the same vertex bytes,
+// with and without spin and a composite texture, in full and partial last blocks.
 #include <cmath>
 #include <cstring>
 #include <limits>

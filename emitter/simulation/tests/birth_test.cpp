@@ -21,9 +21,7 @@ class Birth : public EmitterTest {
 
 using BirthRun = EmitterTest;
 
-float Hundredths(int value) {
-  return static_cast<float>(value) * 0.01f;
-}
+constexpr auto Hundredths = [](int value) { return static_cast<float>(value) * 0.01f; };
 
 TEST_F(Birth, VertexEmissionWritesTheWholeRecordDrawingVertexSizeSpinAndLifespanInThisOrder) {
   const std::vector<D3DXVECTOR3> vertices = {

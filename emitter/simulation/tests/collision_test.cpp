@@ -31,9 +31,7 @@ TEST_F(Collision, EachHitAttachesOrDiesByItsOwnDraws) {
   Start();
   for (int i = 0; i < 100; ++i) {
     Particle& p = Falling(i, static_cast<float>(i));
-    p.Color = 0x12345678u;
-    p.Age = 5.0f;
-    p.SpinSpeed = 0.3f;
+    p.Color = 0x12345678u, p.Age = 5.0f, p.SpinSpeed = 0.3f;
   }
   const std::vector<int> s = RandSequence(31u, 204);
   StepOnce();

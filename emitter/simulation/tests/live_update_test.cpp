@@ -30,11 +30,11 @@ TEST_F(LiveUpdate, AParticleLivesWhileItsAgeEqualsItsLifespanAndDiesAfter) {
 TEST_F(LiveUpdate, OneStepAddsScaledForcesLimitsTheSpeedSpinsAndColours) {
   // Limit: negative for no "Maximum Speed" link.
   // clang-format off
-  const struct { float Limit, Scaler; D3DXVECTOR3 Velocity, Expected; float Angle, Speed, Turned; }
-      cases[] = {{-1, 2, {0, 0, 0}, {0, -4, 0}, 10, 1.5f, 13},
-                 {-1, 1, {0, 600, 0}, {0, 599, 0}, 359, 2, 0},
-                 {5, 1, {3, 5, 0}, {3, 4, 0}, -359, -2, 0}, {5, 1, {0, 7, 0}, {0, 5, 0}, 358, 2, 360},
-                 {5, 1, {6, 9, 0}, {3, 4, 0}, 0, 0, 0}, {5, 2, {0, 14, 0}, {0, 10, 0}, 0, 0, 0}};
+  const struct { float Limit, Scaler; D3DXVECTOR3 Velocity, Expected;
+                 float Angle, Speed, Turned; } cases[] = {
+      {-1, 2, {0, 0, 0}, {0, -4, 0}, 10, 1.5f, 13}, {-1, 1, {0, 600, 0}, {0, 599, 0}, 359, 2, 0},
+      {5, 1, {3, 5, 0}, {3, 4, 0}, -359, -2, 0}, {5, 1, {0, 7, 0}, {0, 5, 0}, 358, 2, 360},
+      {5, 1, {6, 9, 0}, {3, 4, 0}, 0, 0, 0}, {5, 2, {0, 14, 0}, {0, 10, 0}, 0, 0, 0}};
   // clang-format on
   SetVector(kLinkGlobalForce, {0.0f, -1.0f, 0.0f});
   SetValue(kLinkSpinStart, 0.0f);
@@ -156,13 +156,13 @@ TEST_F(SmokeForces, NoSmokeForceOutlivesSmoke) {
 // A record attached at (1, 2, 3) with captured bytes 200, 100, 50, 10 and size 2 at multiplier
 // 1.5. Its look is the captured one scaled by the offset envelopes at the attached life's fraction
 // u (factors clamped to 0..255; the size one scales, or is added), facing by LookAt; it ends after
-// its attached lifespan. The first row runs it through its life, 1 s a frame, u = 0.25 first.
+// its attached lifespan. Each row runs 1 s of its 4 s life (u = 0.25); then one lives it out.
 TEST_F(LiveUpdate, AnAttachedParticleFollowsItsOffsetEnvelopesOverItsAttachedLifeThenEnds) {
   // clang-format off
-  const struct { Keys Factor, SizeOffset; bool Additive; std::uint32_t Alpha; float Size; }
-      cases[] = {{{{0, 0}, {1, 1}}, {{0, 0}, {1, 4}}, false, 50u, 3.0f},
-                 {{{0, 1.5f}}, {{0, 0.5f}}, false, 255u, 1.5f}, {{{0, -0.5f}}, {{0, 0.5f}}, true, 0u, 3.5f},
-                 {{{0, 0.5f}}, {{0, -4}}, true, 100u, 0.0f}};
+  const struct { Keys Factor, Offset; bool Additive; std::uint32_t Alpha; float Size; } cases[] = {
+      {{{0, 0}, {1, 1}}, {{0, 0}, {1, 4}}, false, 50u, 3.0f},
+      {{{0, 1.5f}}, {{0, 0.5f}}, false, 255u, 1.5f}, {{{0, -0.5f}}, {{0, 0.5f}}, true, 0u, 3.5f},
+      {{{0, 0.5f}}, {{0, -4}}, true, 100u, 0.0f}};
   // clang-format on
   SetValues(kLinkAttachedLifespan, 4.0f, kLinkLookAtLocal, 1.0f);
   SetVector(kLinkLookAt, {0.0f, 1.0f, 0.0f});
@@ -170,7 +170,7 @@ TEST_F(LiveUpdate, AnAttachedParticleFollowsItsOffsetEnvelopesOverItsAttachedLif
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Alpha);
     SetEnvelope(kLinkAttachedAlphaOffsetEnvelope, c.Factor);
-    SetEnvelope(kLinkAttachedSizeOffsetEnvelope, c.SizeOffset);
+    SetEnvelope(kLinkAttachedSizeOffsetEnvelope, c.Offset);
     SetValue(kLinkAttachedSizeOffsetAdditive, c.Additive ? 1.0f : 0.0f);
     Particle& p = PlaceParticle(0, {1.0f, 2.0f, 3.0f}, kZero);
     p.Attached = true;
@@ -205,10 +205,8 @@ TEST_F(LiveUpdate, InterpolationDrawsAFractionOfTheNextStepAheadAndFacesByTheRul
     SetValues(kLinkLookAtLocal, c.Local ? 1.0f : 0.0f, kLinkAlignToNormals, c.Align ? 1.0f : 0.0f);
     RunFrame(1.0);  // reads the links; no step
     Particle& p = PlaceParticle(0, {1.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f});
-    p.Active = !c.Attached;
-    p.Sliding = c.Sliding, p.Attached = c.Attached;
-    p.SurfaceNormal = {0.0f, 0.0f, -1.0f};
-    p.LookAtPoint = {7.0f, 7.0f, 7.0f};
+    p.Active = !c.Attached, p.Sliding = c.Sliding, p.Attached = c.Attached;
+    p.SurfaceNormal = {0.0f, 0.0f, -1.0f}, p.LookAtPoint = {7.0f, 7.0f, 7.0f};
     p.SpinAngle = 10.0f, p.SpinSpeed = 4.0f;
     emitter->InterpolateParticles(0.5f);
     EXPECT_EQ(P(0).RenderPosition, D3DXVECTOR3(1.0f, 1.0f, 0.0f));

@@ -1,8 +1,7 @@
-// The smoke pair grid against the all-pairs loop. Randomized scenes (births several per frame,
-// deaths, rebirths, particles moved by the collision stage and the smoke collision before their
-// pair stage, coincident and far-flung particles, updates with more pairs than the grid holds)
-// run once each way must leave every particle's SmokeForce, Position and Velocity the same bit
-// for bit.
+// The smoke pair grid against the all-pairs loop. Random scenes (births several per frame, deaths,
+// rebirths, particles moved by the collision stage and the smoke collision before their pair
+// stage, coincident and far-flung particles, updates with more pairs than the grid holds) run
+// each way must leave every particle's SmokeForce, Position and Velocity the same bit for bit.
 #include <cstdlib>
 #include <limits>
 #include <random>

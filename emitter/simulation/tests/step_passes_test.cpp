@@ -2,9 +2,7 @@
 // updates of a frame's newborns reuse the look their first update sampled, the point-sprite
 // vertices are built in the interpolation's pass over the pool, and the inline vector helpers
 // stand for the D3DX functions.
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -111,9 +109,7 @@ TEST(VectorMath, UnitAndCrossMatchD3DXBitForBit) {
     ASSERT_TRUE(SameBits(sim::Unit(a), expected)) << i;
     D3DXVec3Cross(&expected, &a, &b);
     ASSERT_TRUE(SameBits(sim::Cross(a, b), expected)) << i;
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(sim::Length(a)),
-              std::bit_cast<std::uint32_t>(D3DXVec3Length(&a)))
-        << i;
+    ASSERT_TRUE(SameBits(sim::Length(a), D3DXVec3Length(&a))) << i;
   }
 }
 
