@@ -46,10 +46,9 @@ Tev_DX8_ObjectDataChannel* EmitterHost::SetEmitterMesh(const std::vector<D3DXVEC
                                                        const std::vector<D3DXVECTOR3>& normals) {
   auto* mesh = Make<Tev_DX8_ObjectDataChannel>();
   mesh->SetVertexCount(static_cast<int>(vertices.size()));
-  for (int v = 0; v < static_cast<int>(vertices.size()); ++v) {
-    mesh->SetVertexPosition(vertices[v], v);
-    mesh->SetVertexNormal(v < static_cast<int>(normals.size()) ? normals[v] : D3DXVECTOR3(0, 1, 0),
-                          v);
+  for (std::size_t v = 0; v < vertices.size(); ++v) {
+    mesh->SetVertexPosition(vertices[v], static_cast<int>(v));
+    mesh->SetVertexNormal(v < normals.size() ? normals[v] : kUp, static_cast<int>(v));
   }
   mesh->SetIndexCount(static_cast<int>(indices.size()));
   for (int i = 0; i < static_cast<int>(indices.size()); ++i) mesh->SetIndex(indices[i], i);
@@ -103,13 +102,10 @@ int EmitterHost::ActiveCount() const {
 
 Particle& EmitterHost::PlaceParticle(int index, D3DXVECTOR3 position, D3DXVECTOR3 velocity,
                                      float lifespan) {
-  Particle& p = P(index);
-  p = Particle{};
+  Particle& p = P(index) = Particle{};
   p.Active = p.Bouncing = true;
   p.Position = p.RenderPosition = position;
-  p.Velocity = velocity;
-  p.Lifespan = lifespan;
-  p.SizeMultiplier = 1.0f;
+  p.Velocity = velocity, p.Lifespan = lifespan, p.SizeMultiplier = 1.0f;
   return p;
 }
 
@@ -128,9 +124,7 @@ Particle LiveParticle(D3DXVECTOR3 position, D3DXVECTOR3 lookAt, float size, std:
   Particle particle;
   particle.Active = true;
   particle.RenderPosition = particle.Position = position;
-  particle.LookAtPoint = lookAt;
-  particle.Size = size;
-  particle.Color = color;
+  particle.LookAtPoint = lookAt, particle.Size = size, particle.Color = color;
   return particle;
 }
 

@@ -27,6 +27,7 @@ using Keys = std::vector<std::pair<float, float>>;
 using Smoke = Tev_AdvPE_SmokeSettings;
 using Calls = std::vector<std::string>;
 inline constexpr D3DXVECTOR3 kZero{0.0f, 0.0f, 0.0f};
+inline constexpr D3DXVECTOR3 kUp{0.0f, 1.0f, 0.0f};
 
 class EmitterHost {
  public:
@@ -101,10 +102,6 @@ class EmitterHost {
 
   // The device log since the last call, as "Name(a, b)" lines; starts it afresh.
   Calls TakeCalls();
-  static std::string Call(const std::string& name, std::vector<std::uint64_t> args) {
-    return DeviceCall{name, std::move(args)}.ToString();
-  }
-  std::uint64_t IdOf(const void* object) const { return device->ObjectId(object); }
 
   Qen_HostContext context;
   Qen_HostContext::ScopedCurrent current{&context};

@@ -42,8 +42,7 @@ void GiveDrawingResources(Tev_AdvancedParticleEmitter& e, IDirect3DDevice9* devi
                                            &e.PointSpriteVertexBuffer, nullptr)));
   ASSERT_TRUE(SUCCEEDED(D3DXCreateTexture(device, 4, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                           &e.CompositeTexture)));
-  e.HasCompositeTexture = true;
-  e.Initialized = true;
+  e.HasCompositeTexture = e.Initialized = true;
 }
 
 // A copy, or an emitter assigned to, takes the pool, the members and the links but no drawing

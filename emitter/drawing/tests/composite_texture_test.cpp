@@ -12,10 +12,11 @@ constexpr auto AttachedPixel = [](UINT x, UINT y) { return 0x22000000u | (y << 1
 
 class CompositeTextureTest : public EmitterTest {
  protected:
-  // The composite holds the particle image (w x h) above the attached image, each clipped to the
-  // part its source has, transparent black elsewhere.
+  // The composite holds, in one level, the particle image (w x h) above the attached image, each
+  // clipped to the part its source has, transparent black elsewhere.
   void ExpectLayout(UINT w, UINT h, UINT particle_w, UINT particle_h, UINT attached_w,
                     UINT attached_h) {
+    ASSERT_EQ(emitter->CompositeTexture->GetLevelCount(), 1u);
     const std::vector<std::uint32_t> pixels = TexturePixels(emitter->CompositeTexture);
     ASSERT_EQ(pixels.size(), std::size_t{w} * 2 * h);
     for (UINT y = 0; y < 2 * h; ++y) {
@@ -32,13 +33,12 @@ class CompositeTextureTest : public EmitterTest {
 // The particle image above the attached one. A failure says so and skips its part of the copy; the
 // sources are unlocked again either way, and only what was locked is unlocked.
 TEST_F(CompositeTextureTest, StacksTheImagesOrSkipsWhatFailed) {
-  const struct {
-    int Failed;  // -1: nothing; 0: the creation; 1 or 2: that source's lock
-    const char* Message;
-  } cases[] = {{-1, nullptr},
-               {0, "APE: Failed to create composite texture"},
-               {1, "APE: Failed to lock tex1"},
-               {2, "APE: Failed to lock tex2"}};
+  // Failed: -1 nothing, 0 the creation, 1 or 2 that source's lock.
+  // clang-format off
+  const struct { int Failed; const char* Message; } cases[] = {
+      {-1, nullptr}, {0, "APE: Failed to create composite texture"},
+      {1, "APE: Failed to lock tex1"}, {2, "APE: Failed to lock tex2"}};
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Failed);
     MemoryDevice* sources = MemoryDevice::Create();

@@ -69,11 +69,11 @@ TEST_F(PointSpritesTest, EverySlotBecomesOnePointOfTheBuffer) {
   const std::vector<BYTE> bytes = BufferBytes(emitter->PointSpriteVertexBuffer);
   ASSERT_EQ(bytes.size(), sizeof(expected));
   EXPECT_EQ(std::memcmp(bytes.data(), expected, sizeof(expected)), 0);
-  TakeCalls();
   emitter->StreamPointSprites();
-  const std::uint64_t id = IdOf(emitter->PointSpriteVertexBuffer);
-  EXPECT_EQ(TakeCalls(), (Calls{Call("SetStreamSource", {0, id, 0, 20}), Call("SetFVF", {0x62}),
-                                Call("DrawPrimitive", {D3DPT_POINTLIST, 0, 3})}));
+  EXPECT_EQ(device->BoundStream(), emitter->PointSpriteVertexBuffer);
+  EXPECT_EQ(device->BoundStreamStride(), 20u);
+  EXPECT_EQ(device->BoundFvf(), DWORD{D3DFVF_XYZ | D3DFVF_PSIZE | D3DFVF_DIFFUSE});
+  EXPECT_EQ(TakeCalls().back(), "DrawPrimitive(1, 0, 3)");  // a point list of every slot
   EXPECT_TRUE(debugMessages.empty());
 }
 

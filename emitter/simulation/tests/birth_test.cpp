@@ -14,9 +14,6 @@ class Birth : public EmitterTest {
     SetValues(kLinkLifespanMin, 2.0f, kLinkLifespanMax, 2.0f);
   }
   void BirthOne() { RunFrame(101.0); }
-  void FreeAll() {
-    for (Particle& p : emitter->Particles) p.Active = false;
-  }
 };
 
 using BirthRun = EmitterTest;
@@ -80,7 +77,7 @@ TEST_F(Birth, TriangleEmissionBuildsThePointFromEntryKTowardItsNeighbours) {
   Start();
   const int others[3][2] = {{1, 2}, {1, -1}, {-2, -1}};
   for (int k : {6, 7, 8}) {
-    FreeAll();
+    for (Particle& p : emitter->Particles) p.Active = false;
     unsigned seed = 1;  // one whose first rand() % 9 is k
     while ((std::srand(seed), std::rand() % 9 != k)) ++seed;
     const std::vector<int> s = RandSequence(seed, 8);
@@ -110,7 +107,7 @@ TEST_F(Birth, SpinSpeedIsDrawnByTheSignsOfTheRange) {
   Start();
   for (const auto& c : cases) {
     SetValues(kLinkSpinSpeedMin, c.Min, kLinkSpinSpeedMax, c.Max);
-    FreeAll();
+    for (Particle& p : emitter->Particles) p.Active = false;
     const std::vector<int> s = RandSequence(3u, 4);
     BirthOne();
     EXPECT_EQ(P(0).SpinSpeed, c.Expected(s[1])) << c.Min << " " << c.Max;

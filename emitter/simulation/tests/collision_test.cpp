@@ -1,10 +1,9 @@
 // Collision response against a ground plane (report, attach, slide, die, with the exact rand()
-// draws each outcome takes) and the smoke collision stage against it.
+// draws each outcome takes) and smoke against it.
 #include "emitter/tests/emitter_fixture.h"
 
 namespace {
 
-constexpr D3DXVECTOR3 kUp{0.0f, 1.0f, 0.0f};
 constexpr D3DXVECTOR3 kDown{0.0f, -1.0f, 0.0f};
 
 // Particles placed by hand over the ground, 50 logic steps per second.
@@ -143,6 +142,37 @@ TEST_F(Collision, TheSmokeCollisionStageSteersRechecksAndColours) {
     EXPECT_EQ(P(0).Position, D3DXVECTOR3(0.0f, c.Y, 0.0f));
     EXPECT_EQ(P(0).Velocity.y, c.VelocityY);
     EXPECT_FALSE(emitter->PlacedBySmokeCollision);
+  }
+}
+
+// In contact (the ground within speed + radius) the motion goes on along the surface: the step's
+// end projected onto the plane, from the hit at (0.225, 0, 0), capped at the speed (radius 8),
+// times the contact factor.
+TEST_F(Collision, SmokeCollisionResponseInContactSlidesAlongTheSurface) {
+  const float cases[][3] = {{0.5f, 0.5f, 0.3375f}, {8.0f, 0.7f, 0.7f}};  // radius, factor, speed
+  for (const auto& c : cases) {
+    D3DXVECTOR3 at{0.0f, 0.3f, 0.0f}, direction{0.6f, -0.8f, 0.0f}, position, velocity, normal;
+    ASSERT_TRUE(emitter->SmokeCollisionResponse(0.0f, 1.0f, c[0], c[1], &at, 1.0f, &direction,
+                                                &position, &velocity, &normal));
+    ExpectNear(velocity, {c[2], 0.0f, 0.0f});
+    ExpectNear(position, at + velocity);
+    EXPECT_EQ(normal, kUp);
+  }
+}
+
+// Strength 1, envelope 5 at 0 down to 1 at 4: from 2 above the ground the push is 3; none for a
+// hit at the particle itself or for a particle that does not move.
+TEST_F(Collision, TheSurfaceLookAheadPushesAwayFromTheSurfaceAhead) {
+  const D3DXVECTOR3 cases[][3] = {
+      {{0, 2, 0}, kDown, {0, 3, 0}}, {kZero, kDown, kZero}, {{0, 1, 0}, kZero, kZero}};
+  LinkSmoke();
+  SetSmokeEnvelope(Smoke::kLinkForceStrengthEnvelope, {{0.0f, 1.0f}});
+  SetSmokeEnvelope(Smoke::kLinkSurfaceRepulsionEnvelope, {{0.0f, 5.0f}, {4.0f, 1.0f}});
+  Start();
+  for (const auto& c : cases) {
+    PlaceParticle(0, c[0], c[1]);
+    StepOnce();
+    EXPECT_EQ(P(0).SmokeForce, c[2]);
   }
 }
 

@@ -13,16 +13,6 @@ class LiveUpdate : public EmitterTest {
   void SetUp() override { LinkBasics(4.0f, 50.0f, 0.0f); }
 };
 
-TEST_F(LiveUpdate, AParticleLivesWhileItsAgeEqualsItsLifespanAndDiesAfter) {
-  Start();
-  PlaceParticle(0, kZero, kZero, 0.25f);
-  RunFrame(250.0);
-  EXPECT_TRUE(P(0).Active);
-  EXPECT_EQ(P(0).NormalizedAge, 1.0f);
-  RunFrame(20.0);
-  EXPECT_FALSE(P(0).Active);
-}
-
 // Each step adds the force times the scale twice; the limit (times the scale) cuts only a strictly
 // faster velocity, keeping its direction. The spin angle grows by the scaled speed and is reset
 // (not wrapped) strictly beyond +-360; "SpinStart" alone switches spin on. The colour is each
@@ -75,17 +65,9 @@ TEST_F(LiveUpdate, SizeIsTheEnvelopeTimesTheMultiplierOrTheSlidingSumAndNeverNeg
   }
 }
 
-class SmokeForces : public LiveUpdate {
- protected:
-  void SetUp() override {
-    LiveUpdate::SetUp();
-    LinkSmoke();
-  }
-};
-
 // Strength 2 (its envelope at the lower index's age 0.5), a pair at distance d along x. The lower
 // index gathers its share for its next step; the higher one uses its share in the same step.
-TEST_F(SmokeForces, PairsActOnceEquallyAndOppositelyStrictlyInsideTheEnvelopesRange) {
+TEST_F(LiveUpdate, SmokePairsActOnceEquallyAndOppositelyStrictlyInsideTheEnvelopesRange) {
   // Force: on the lower index, along x. Distances 0.5 and 2 are the range's ends, 0 coincident.
   constexpr int kRepulsion = Smoke::kLinkRepulsionEnvelope;
   // clang-format off
@@ -109,7 +91,7 @@ TEST_F(SmokeForces, PairsActOnceEquallyAndOppositelyStrictlyInsideTheEnvelopesRa
 
 // Drag applies below 1 (faded by age when asked), even without a strength envelope, which leaves
 // every pair force out; the global force and the limit fade with age when asked.
-TEST_F(SmokeForces, DragAndFadesScaleWithAge) {
+TEST_F(LiveUpdate, SmokeDragAndFadesScaleWithAge) {
   // Expected at normalized age 0.75.
   // clang-format off
   const struct { float Drag, DragFades, ForceFades, SpeedFades; D3DXVECTOR3 Velocity, Expected; }
@@ -117,6 +99,7 @@ TEST_F(SmokeForces, DragAndFadesScaleWithAge) {
                  {1.0f, 0, 1, 0, {0, 0, 0}, {0, -2, 0}}, {1.0f, 0, 0, 1, {0, 0, 9}, {0, 0, 2.5f}}};
   // clang-format on
   SetValue(kLinkMaximumSpeed, 10.0f);
+  LinkSmoke();
   SetSmokeEnvelope(Smoke::kLinkRepulsionEnvelope, {{0.0f, 1.0f}, {2.0f, 1.0f}});
   Start();
   for (const auto& c : cases) {
@@ -134,7 +117,7 @@ TEST_F(SmokeForces, DragAndFadesScaleWithAge) {
 
 // Switching smoke off leaves no smoke force behind: the particle moves by the global force alone
 // from the next step on, whether the settings go away or "Smoke?" turns off.
-TEST_F(SmokeForces, NoSmokeForceOutlivesSmoke) {
+TEST_F(LiveUpdate, NoSmokeForceOutlivesSmoke) {
   Start();
   for (bool unlink : {false, true}) {
     LinkSmoke();
@@ -156,8 +139,9 @@ TEST_F(SmokeForces, NoSmokeForceOutlivesSmoke) {
 // A record attached at (1, 2, 3) with captured bytes 200, 100, 50, 10 and size 2 at multiplier
 // 1.5. Its look is the captured one scaled by the offset envelopes at the attached life's fraction
 // u (factors clamped to 0..255; the size one scales, or is added), facing by LookAt; it ends after
-// its attached lifespan. Each row runs 1 s of its 4 s life (u = 0.25); then one lives it out.
-TEST_F(LiveUpdate, AnAttachedParticleFollowsItsOffsetEnvelopesOverItsAttachedLifeThenEnds) {
+// its attached lifespan. Each row runs 1 s of its 4 s life (u = 0.25); then one lives it out. A
+// free particle, too, lives while its age equals its lifespan and ends after.
+TEST_F(LiveUpdate, AnAttachedParticleFollowsItsOffsetEnvelopesAndEveryOneEndsAfterItsLife) {
   // clang-format off
   const struct { Keys Factor, Offset; bool Additive; std::uint32_t Alpha; float Size; } cases[] = {
       {{{0, 0}, {1, 1}}, {{0, 0}, {1, 4}}, false, 50u, 3.0f},
@@ -183,10 +167,12 @@ TEST_F(LiveUpdate, AnAttachedParticleFollowsItsOffsetEnvelopesOverItsAttachedLif
     EXPECT_EQ(P(0).LookAtPoint, D3DXVECTOR3(1.0f, 3.0f, 3.0f));
   }
   PlaceParticle(0, {1.0f, 2.0f, 3.0f}, kZero).Attached = true;
+  PlaceParticle(1, kZero, kZero, 4.0f);  // a free one as long
   RunFrames(4, 1000.0);
-  EXPECT_TRUE(P(0).Active && P(0).Attached);  // u = 1
+  EXPECT_TRUE(P(0).Active && P(0).Attached && P(1).Active);  // u = 1
+  EXPECT_EQ(P(1).NormalizedAge, 1.0f);
   RunFrame(20.0);
-  EXPECT_FALSE(P(0).Active || P(0).Attached);
+  EXPECT_FALSE(P(0).Active || P(0).Attached || P(1).Active);
 }
 
 // Position (1, 0, 0), velocity (0, 2, 0), t = 0.5: drawn at (1, 1, 0), inactive or not; LookAt

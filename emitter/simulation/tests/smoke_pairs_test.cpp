@@ -140,22 +140,6 @@ class SceneRun : public EmitterHost {
   }
 };
 
-// The first particle that differs, named; empty when none does.
-std::string FirstDifference(const Outcome& grid, const Outcome& loop) {
-  if (grid.Particles.size() != loop.Particles.size()) return "pool sizes differ";
-  for (std::size_t i = 0; i < grid.Particles.size(); ++i) {
-    const Particle& a = grid.Particles[i];
-    const Particle& b = loop.Particles[i];
-    const char* field = a.Active != b.Active                    ? "Active"
-                        : !SameBits(a.SmokeForce, b.SmokeForce) ? "SmokeForce"
-                        : !SameBits(a.Position, b.Position)     ? "Position"
-                        : !SameBits(a.Velocity, b.Velocity)     ? "Velocity"
-                                                                : nullptr;
-    if (field) return "particle " + std::to_string(i) + " " + field;
-  }
-  return "";
-}
-
 // Each block of seeds is one test, so that the blocks run in parallel.
 class GridMatchesAllPairs : public ::testing::TestWithParam<unsigned> {};
 
@@ -169,7 +153,14 @@ TEST_P(GridMatchesAllPairs, BitForBitInRandomScenes) {
     const Outcome grid = SceneRun().Run(seed, sim::PairSearch::Automatic);
     const Outcome loop = SceneRun().Run(seed, sim::PairSearch::AllPairs);
     EXPECT_EQ(loop.GridSteps, 0);
-    EXPECT_EQ(FirstDifference(grid, loop), "") << "scene seed " << seed;
+    ASSERT_EQ(grid.Particles.size(), loop.Particles.size());
+    for (std::size_t i = 0; i < grid.Particles.size(); ++i) {
+      const Particle& a = grid.Particles[i];
+      const Particle& b = loop.Particles[i];
+      ASSERT_TRUE(a.Active == b.Active && SameBits(a.SmokeForce, b.SmokeForce) &&
+                  SameBits(a.Position, b.Position) && SameBits(a.Velocity, b.Velocity))
+          << "scene seed " << seed << ", particle " << i;
+    }
     if (grid.GridSteps > 0) ++gridScenes;
     for (const Particle& p : grid.Particles) pushed += p.Active && !(p.SmokeForce == kZero);
   }
