@@ -62,8 +62,6 @@ TEST_F(CompositeTextureTest, StacksTheImagesOrSkipsWhatFailed) {
       EXPECT_TRUE(SUCCEEDED(source->LockLevel(0, &locked)));  // unlocked again
       source->UnlockLevel(0);
     }
-    emitter->ClearChild(kLinkParticleTexture);
-    emitter->ClearChild(kLinkAttachedTexture);
     sources->Release();
   }
 }

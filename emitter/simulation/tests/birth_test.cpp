@@ -143,8 +143,7 @@ TEST_F(BirthRun, TheBirthsOfAFrameTakeTheNextFreeRecordOrTheSameOldestOne) {
     SetValue(kLinkReplaceOldParticles, c.Replace ? 1.0f : 0.0f);
     for (int i = 0; i < 8; ++i) {
       Particle& p = PlaceParticle(i, {9.0f, 9.0f, 9.0f}, kZero, 50.0f);
-      p.Active = (c.Active >> i & 1) != 0;
-      p.Attached = (c.Attached >> i & 1) != 0;
+      p.Active = (c.Active >> i & 1) != 0, p.Attached = (c.Attached >> i & 1) != 0;
       p.NormalizedAge = i == 6 ? 0.9f : 0.1f * static_cast<float>(i % 4);
     }
     emitter->BirthAccumulator = emitter->LogicAccumulator = 0.0f;

@@ -16,8 +16,10 @@ class LiveUpdate : public EmitterTest {
 // Each step adds the force times the scale twice; the limit (times the scale) cuts only a strictly
 // faster velocity, keeping its direction. The spin angle grows by the scaled speed and is reset
 // (not wrapped) strictly beyond +-360; "SpinStart" alone switches spin on. The colour is each
-// envelope truncated, capped at 255 and packed by its low eight bits; a missing one gives 0.
-TEST_F(LiveUpdate, OneStepAddsScaledForcesLimitsTheSpeedSpinsAndColours) {
+// envelope truncated, capped at 255 and packed by its low eight bits; a missing one gives 0. The
+// attractors (each link, skipping an empty one) are summed at the new position and act in the next
+// step; a sliding particle is immune only with "Sliding Particles Attractor Immunity?".
+TEST_F(LiveUpdate, OneStepAddsScaledForcesLimitsTheSpeedSpinsColoursAndGathersAttractors) {
   // Limit: negative for no "Maximum Speed" link.
   // clang-format off
   const struct { float Limit, Scaler; D3DXVECTOR3 Velocity, Expected;
@@ -31,6 +33,10 @@ TEST_F(LiveUpdate, OneStepAddsScaledForcesLimitsTheSpeedSpinsAndColours) {
   SetEnvelope(kLinkVertexAlphaEnvelope, {{0.0f, 300.0f}});
   SetEnvelope(kLinkRedColorEnvelope, {{0.0f, 128.9f}});
   SetEnvelope(kLinkGreenColorEnvelope, {{0.0f, -1.0f}});
+  auto* attractor = Make<Tev_AdvPE_Attractor>();
+  attractor->Position = {5.0f, 0.0f, 0.0f};
+  for (Tev_AdvPE_Attractor* a : {attractor, static_cast<Tev_AdvPE_Attractor*>(nullptr), attractor})
+    ASSERT_TRUE(emitter->AddChild(kLinkAttractors, a));
   Start();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Angle);
@@ -38,12 +44,21 @@ TEST_F(LiveUpdate, OneStepAddsScaledForcesLimitsTheSpeedSpinsAndColours) {
     SetValue(kLinkSimulationScaler, c.Scaler);
     Particle& p = PlaceParticle(0, kZero, c.Velocity);
     p.SpinAngle = c.Angle, p.SpinSpeed = c.Speed, p.Color = 0x12345678u;
+    PlaceParticle(1, kZero, kZero).Sliding = true;
     StepOnce();
     ExpectNear(P(0).Velocity, c.Expected);
     EXPECT_EQ(P(0).Position, P(0).Velocity);
     EXPECT_EQ(P(0).SpinAngle, c.Turned);
     EXPECT_EQ(P(0).Color, 0xFF80FF00u);
+    EXPECT_EQ(P(0).AttractorForce, attractor->GetForceAtPosition(P(0).Position) * 2.0f);
+    EXPECT_NE(P(1).AttractorForce, kZero);
   }
+  SetValues(kLinkSlidingAttractorImmunity, 1.0f, kLinkSimulationScaler, 0.5f);
+  Unlink(kLinkMaximumSpeed);
+  const D3DXVECTOR3 before = P(0).Velocity, pull = P(0).AttractorForce;
+  StepOnce();
+  ExpectNear(P(0).Velocity, before + (D3DXVECTOR3(0.0f, -1.0f, 0.0f) + pull) * 0.25f);
+  EXPECT_EQ(P(1).AttractorForce, kZero);
 }
 
 // Multiplier 1.5 at mid-life; sliding: offset + multiplier + captured size 0.5.

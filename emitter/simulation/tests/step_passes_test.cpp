@@ -56,10 +56,9 @@ TEST_F(StepPasses, CatchUpUpdatesGiveWhatSeparateUpdatesGive) {
     const Particle& a = stepped[static_cast<std::size_t>(i)];
     const Particle& b = P(i);
     live += a.Active;
-    EXPECT_EQ(a.Active, b.Active);
-    EXPECT_TRUE(SameBits(a.Size, b.Size) && SameBits(a.NormalizedAge, b.NormalizedAge));
-    EXPECT_EQ(a.Color, b.Color);
-    EXPECT_TRUE(SameBits(a.Position, b.Position) && SameBits(a.Velocity, b.Velocity));
+    EXPECT_TRUE(a.Active == b.Active && a.Color == b.Color && SameBits(a.Size, b.Size) &&
+                SameBits(a.NormalizedAge, b.NormalizedAge) && SameBits(a.Position, b.Position) &&
+                SameBits(a.Velocity, b.Velocity));
   }
   EXPECT_GT(live, 100);
 }
