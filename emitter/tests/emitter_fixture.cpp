@@ -46,10 +46,9 @@ Tev_DX8_ObjectDataChannel* EmitterHost::SetEmitterMesh(const std::vector<D3DXVEC
                                                        const std::vector<D3DXVECTOR3>& normals) {
   auto* mesh = Make<Tev_DX8_ObjectDataChannel>();
   mesh->SetVertexCount(static_cast<int>(vertices.size()));
-  for (int v = 0; v < static_cast<int>(vertices.size()); ++v) {
-    mesh->SetVertexPosition(vertices[v], v);
-    mesh->SetVertexNormal(v < static_cast<int>(normals.size()) ? normals[v] : D3DXVECTOR3(0, 1, 0),
-                          v);
+  for (std::size_t v = 0; v < vertices.size(); ++v) {
+    mesh->SetVertexPosition(vertices[v], static_cast<int>(v));
+    mesh->SetVertexNormal(v < normals.size() ? normals[v] : kUp, static_cast<int>(v));
   }
   mesh->SetIndexCount(static_cast<int>(indices.size()));
   for (int i = 0; i < static_cast<int>(indices.size()); ++i) mesh->SetIndex(indices[i], i);
@@ -57,13 +56,9 @@ Tev_DX8_ObjectDataChannel* EmitterHost::SetEmitterMesh(const std::vector<D3DXVEC
 }
 
 void EmitterHost::LinkBasics(float count, float logicPerSecond, float birthsPerSecond) {
-  SetValue(kLinkParticleCount, count);
-  SetValue(kLinkLogicUpdatesPerSecond, logicPerSecond);
-  SetValue(kLinkBirthsPerSecond, birthsPerSecond);
-  SetValue(kLinkEmitterActive, 1.0f);
-  SetValue(kLinkVertexEmissions, 1.0f);
-  SetValue(kLinkLifespanMin, 100.0f);
-  SetValue(kLinkLifespanMax, 100.0f);
+  SetValues(kLinkParticleCount, count, kLinkLogicUpdatesPerSecond, logicPerSecond,
+            kLinkBirthsPerSecond, birthsPerSecond, kLinkEmitterActive, 1.0f, kLinkVertexEmissions,
+            1.0f, kLinkLifespanMin, 100.0f, kLinkLifespanMax, 100.0f);
   D3DXMATRIX identity;
   D3DXMatrixIdentity(&identity);
   Link(*emitter, kLinkEmitterMotion, Make<Qen_MatrixChannel>(identity));
@@ -76,22 +71,19 @@ Smoke* EmitterHost::LinkSmoke() {
 }
 
 Qen_TextureChannel& EmitterHost::LinkTexture(int link, MemoryDevice& on, UINT width, UINT height,
-                                             std::uint32_t (*pixel)(UINT x, UINT y),
-                                             D3DFORMAT format) {
+                                             std::uint32_t (*pixel)(UINT x, UINT y)) {
   IDirect3DTexture9* texture = nullptr;
-  EXPECT_TRUE(
-      SUCCEEDED(on.CreateTexture(width, height, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr)));
+  EXPECT_TRUE(SUCCEEDED(
+      on.CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)));
   D3DLOCKED_RECT locked{};
-  if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
-    texture->LockRect(0, &locked, nullptr, 0);
-    for (UINT y = 0; y < height; ++y) {
-      for (UINT x = 0; x < width; ++x) {
-        const std::uint32_t value = pixel(x, y);
-        std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, &value, 4);
-      }
+  texture->LockRect(0, &locked, nullptr, 0);
+  for (UINT y = 0; y < height; ++y) {
+    for (UINT x = 0; x < width; ++x) {
+      const std::uint32_t value = pixel(x, y);
+      std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, &value, 4);
     }
-    texture->UnlockRect(0);
   }
+  texture->UnlockRect(0);
   auto* channel = Make<Qen_TextureChannel>(texture);
   texture->Release();  // the channel holds its own reference
   return *Link(*emitter, link, channel);
@@ -110,13 +102,10 @@ int EmitterHost::ActiveCount() const {
 
 Particle& EmitterHost::PlaceParticle(int index, D3DXVECTOR3 position, D3DXVECTOR3 velocity,
                                      float lifespan) {
-  Particle& p = P(index);
-  p = Particle{};
+  Particle& p = P(index) = Particle{};
   p.Active = p.Bouncing = true;
   p.Position = p.RenderPosition = position;
-  p.Velocity = velocity;
-  p.Lifespan = lifespan;
-  p.SizeMultiplier = 1.0f;
+  p.Velocity = velocity, p.Lifespan = lifespan, p.SizeMultiplier = 1.0f;
   return p;
 }
 
@@ -135,9 +124,7 @@ Particle LiveParticle(D3DXVECTOR3 position, D3DXVECTOR3 lookAt, float size, std:
   Particle particle;
   particle.Active = true;
   particle.RenderPosition = particle.Position = position;
-  particle.LookAtPoint = lookAt;
-  particle.Size = size;
-  particle.Color = color;
+  particle.LookAtPoint = lookAt, particle.Size = size, particle.Color = color;
   return particle;
 }
 

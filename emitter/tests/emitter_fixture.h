@@ -27,13 +27,12 @@ using Keys = std::vector<std::pair<float, float>>;
 using Smoke = Tev_AdvPE_SmokeSettings;
 using Calls = std::vector<std::string>;
 inline constexpr D3DXVECTOR3 kZero{0.0f, 0.0f, 0.0f};
+inline constexpr D3DXVECTOR3 kUp{0.0f, 1.0f, 0.0f};
 
 class EmitterHost {
  public:
   EmitterHost();
   ~EmitterHost();
-  EmitterHost(const EmitterHost&) = delete;
-  EmitterHost& operator=(const EmitterHost&) = delete;
 
   // A channel the host owns for the test's length.
   template <typename T, typename... Args>
@@ -46,9 +45,22 @@ class EmitterHost {
     EXPECT_TRUE(owner.SetChild(link, child)) << "link " << link;
     return child;
   }
-  // Links a channel of the link's type at the emitter (or `owner`), or sets the one already
-  // linked there.
+  // Sets the channel linked at the emitter's (or `owner`'s) link, linking one first if none is.
   Qen_ValueChannel* SetValue(int link, float value, Qen_Channel* owner = nullptr);
+  // Several at once, link, value, link, value..., on the emitter or on the smoke settings.
+  template <typename... More>
+  void SetValues(More... more) {
+    SetValuesOf(nullptr, more...);
+  }
+  template <typename... More>
+  void SetSmokeValues(More... more) {
+    SetValuesOf(Settings(), more...);
+  }
+  template <typename... More>
+  void SetValuesOf(Qen_Channel* owner, int link, float value, More... more) {
+    SetValue(link, value, owner);
+    if constexpr (sizeof...(more) > 0) SetValuesOf(owner, more...);
+  }
   Qen_ValueVectorChannel* SetVector(int link, D3DXVECTOR3 vector);
   // A new envelope through (x, y) keys, linked at the emitter's (or `owner`'s) link.
   Tev_EnvelopeStorage* SetEnvelope(int link, const Keys& keys, Qen_Channel* owner = nullptr);
@@ -62,14 +74,12 @@ class EmitterHost {
   void LinkBasics(float count, float logicPerSecond, float birthsPerSecond);
   // A smoke settings channel linked at "SmokeSettings" with "Smoke?" on, and its own links.
   Smoke* LinkSmoke();
-  void SetSmokeValue(int link, float value) { SetValue(link, value, Settings()); }
   void SetSmokeEnvelope(int link, const Keys& keys) { SetEnvelope(link, keys, Settings()); }
   Qen_Channel* Settings() { return emitter->GetChild(kLinkSmokeSettings); }
-  // A width x height texture of `format` on `on` (4-byte formats filled with pixel(x, y)),
-  // linked at "Particle Texture" or "Attached Texture".
+  // A width x height A8R8G8B8 texture on `on`, filled with pixel(x, y), linked at "Particle
+  // Texture" or "Attached Texture".
   Qen_TextureChannel& LinkTexture(int link, MemoryDevice& on, UINT width, UINT height,
-                                  std::uint32_t (*pixel)(UINT x, UINT y),
-                                  D3DFORMAT format = D3DFMT_A8R8G8B8);
+                                  std::uint32_t (*pixel)(UINT x, UINT y));
 
   // The first call, which only initializes.
   void Start() { emitter->CallChannel(); }
@@ -92,10 +102,6 @@ class EmitterHost {
 
   // The device log since the last call, as "Name(a, b)" lines; starts it afresh.
   Calls TakeCalls();
-  static std::string Call(const std::string& name, std::vector<std::uint64_t> args) {
-    return DeviceCall{name, std::move(args)}.ToString();
-  }
-  std::uint64_t IdOf(const void* object) const { return device->ObjectId(object); }
 
   Qen_HostContext context;
   Qen_HostContext::ScopedCurrent current{&context};

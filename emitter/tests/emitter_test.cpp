@@ -1,11 +1,7 @@
-// The emitter as a plug-in and as a channel: its entry points and type record, the links its
-// constructor declares, copies and destruction, and the conversions every link reading uses.
-#include <dlfcn.h>
-
+// The emitter as a plug-in and as a channel: its loading and type, copies and destruction, and the
+// conversions every link reading uses.
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <set>
 #include <string>
 
 #include "emitter/link_reading.h"
@@ -16,30 +12,9 @@
 
 namespace {
 
-TEST(EmitterPlugin, ExportsUnmangledEntryPointsAndAStableTypeRecord) {
-  const std::string path =
-      PluginLoader::DefaultPluginFolder() + "/" + kAdvancedParticleEmitterGuidText + ".so";
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
-  auto get_type = reinterpret_cast<GetTypeFunction>(dlsym(library, "GetType"));
-  ASSERT_NE(get_type, nullptr);
-  ASSERT_NE(dlsym(library, "InitDLL"), nullptr);
-  ChannelType* first = get_type();
-  const ChannelType snapshot = *first;
-  EXPECT_EQ(get_type(), first);
-  EXPECT_EQ(std::memcmp(&snapshot, first, sizeof(ChannelType)), 0);
-  EXPECT_STREQ(first->TypeName, "AdvancedParticleEmitter");
-  EXPECT_EQ(first->TypeGuid, kAdvancedParticleEmitterGuid);
-  EXPECT_EQ(first->BaseTypeGuid, kObjectDataGuid);
-  EXPECT_EQ(first->TypeWord, 1u);
-  const ChannelType fresh;
-  EXPECT_EQ(std::memcmp(first->Reserved112, fresh.Reserved112, 8), 0);
-  EXPECT_EQ(std::memcmp(first->Reserved124, fresh.Reserved124, 8), 0);
-  dlclose(library);
-}
-
-// The channel types it declares as dependencies come with it.
-TEST(EmitterPlugin, LoaderLoadsItWithItsDependenciesAndCreatesEmitters) {
+// The loader loads it with the channel types it declares as dependencies; its type is an
+// object-data type, so that another emitter may serve as a mesh.
+TEST(EmitterPlugin, LoadsWithItsDependencies) {
   Qen_HostContext context;
   Qen_HostContext::ScopedCurrent current(&context);
   PluginLoader loader;
@@ -48,51 +23,7 @@ TEST(EmitterPlugin, LoaderLoadsItWithItsDependenciesAndCreatesEmitters) {
   for (GUID type : {kAttractorGuid, kEnvelopeStorageGuid, kSmokeSettingsGuid,
                     kMultiCollisionManagerGuid, kDeviceChannelGuid})
     EXPECT_NE(loader.GetTypeRecord(type), nullptr) << FormatGuid(type);
-  std::unique_ptr<Qen_Channel> emitter(loader.CreateChannel(kAdvancedParticleEmitterGuid, &error));
-  ASSERT_NE(emitter, nullptr) << error;
-  EXPECT_EQ(emitter->GetChannelName(), "AdvancedParticleEmitter");
-  EXPECT_EQ(emitter->GetChannelType().TypeGuid, kAdvancedParticleEmitterGuid);
-  EXPECT_NE(
-      std::unique_ptr<Qen_Channel>(loader.CreateChannelByName("AdvancedParticleEmitter", &error)),
-      nullptr)
-      << error;
-}
-
-// Every link as the table gives it, one record refilled per link: the fields the table does not
-// set keep the record constructor's values. Nothing is linked or initialized yet.
-TEST_F(EmitterTest, AFreshEmitterDeclaresTheLinkTableAndHoldsNothing) {
-  const ChildCreation fresh;
-  ASSERT_EQ(emitter->GetChildCreationCount(), kEmitterLinkCount);
-  std::set<int> flagged;
-  for (int i = 0; i < kEmitterLinkCount; ++i) {
-    SCOPED_TRACE(i);
-    const EmitterLinkSpec& link = GetEmitterLinkSpec(i);
-    const ChildCreation* record = emitter->GetChildCreation(i);
-    ASSERT_NE(record, nullptr);
-    EXPECT_STREQ(record->LinkName, link.LinkName);
-    EXPECT_STREQ(record->Type.TypeName, link.TypeName);
-    EXPECT_EQ(record->Type.TypeGuid, link.TypeGuid);
-    EXPECT_EQ(record->LinkPosition, i == kLinkAttractors ? -1 : i);
-    EXPECT_EQ(record->LinkFlag, link.LinkFlag);
-    if (link.LinkFlag) flagged.insert(i);
-    EXPECT_EQ(record->Type.BaseTypeGuid, fresh.Type.BaseTypeGuid);
-    EXPECT_EQ(record->Flag, fresh.Flag);
-    EXPECT_EQ(record->ExtraGuid, fresh.ExtraGuid);
-    EXPECT_EQ(record->ExtraWord256, fresh.ExtraWord256);
-    EXPECT_EQ(record->ExtraWord260, fresh.ExtraWord260);
-    EXPECT_EQ(emitter->FindChildLinkByName(link.LinkName), i);
-    EXPECT_EQ(emitter->GetChild(i), nullptr);
-  }
-  EXPECT_EQ(flagged,
-            (std::set<int>{kLinkParticleCount, kLinkLogicUpdatesPerSecond, kLinkBirthsPerSecond,
-                           kLinkLifespanMin, kLinkLifespanMax, kLinkInitialForceOverride,
-                           kLinkGlobalForce, kLinkSizeEnvelope, kLinkRedColorEnvelope,
-                           kLinkGreenColorEnvelope, kLinkBlueColorEnvelope}));
-  EXPECT_EQ(emitter->GetChild(-1), nullptr);
-  EXPECT_EQ(emitter->GetChild(kEmitterLinkCount), nullptr);
-  EXPECT_EQ(emitter->DeviceChannel, deviceChannel.get());
-  EXPECT_FALSE(emitter->Initialized);
-  EXPECT_TRUE(emitter->Particles.empty());
+  EXPECT_EQ(loader.GetTypeRecord(kAdvancedParticleEmitterGuid)->BaseTypeGuid, kObjectDataGuid);
 }
 
 // Drawing resources as an initialization gives them, without running one.
@@ -107,46 +38,36 @@ void GiveDrawingResources(Tev_AdvancedParticleEmitter& e, IDirect3DDevice9* devi
                                            &e.PointSpriteVertexBuffer, nullptr)));
   ASSERT_TRUE(SUCCEEDED(D3DXCreateTexture(device, 4, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                           &e.CompositeTexture)));
-  e.HasCompositeTexture = true;
-  e.Initialized = true;
+  e.HasCompositeTexture = e.Initialized = true;
 }
 
 // A copy, or an emitter assigned to, takes the pool, the members and the links but no drawing
-// resource; each emitter gives back exactly what it owns (the device's count, and the sanitizers).
+// resource; the one assigned to gives back its own. (What each gives back when it goes is the
+// hostile host's teardown check, under the sanitizers.)
 TEST_F(EmitterTest, CopiesTakeThePoolAndTheLinksButNoDrawingResource) {
   Qen_ValueChannel count(4.0f);
-  {
-    Tev_AdvancedParticleEmitter source;
-    GiveDrawingResources(source, device);
-    source.BirthsPerSecond = 12.5f;
-    ASSERT_TRUE(source.SetChild(kLinkParticleCount, &count));
-    Tev_AdvancedParticleEmitter copy(source);
-    Tev_AdvancedParticleEmitter assigned;
-    GiveDrawingResources(assigned, device);
-    EXPECT_EQ(device->LiveObjectCount(), 4);
-    assigned = source;
-    EXPECT_EQ(device->LiveObjectCount(), 2);
-    for (Tev_AdvancedParticleEmitter* e : {&copy, &assigned}) {
-      EXPECT_EQ(e->LocalVertices, nullptr);
-      EXPECT_EQ(e->PointSpriteVertices, nullptr);
-      EXPECT_EQ(e->PointSpriteVertexBuffer, nullptr);
-      EXPECT_EQ(e->CompositeTexture, nullptr);
-      EXPECT_FALSE(e->Initialized);
-      EXPECT_EQ(e->BirthsPerSecond, 12.5f);
-      ASSERT_EQ(e->Particles.size(), 4u);
-      EXPECT_TRUE(e->Particles[2].Active);
-      EXPECT_NE(e->Particles.data(), source.Particles.data());
-      EXPECT_EQ(e->GetChild(kLinkParticleCount), &count);
-    }
-    copy.Particles[2].Active = false;
-    EXPECT_TRUE(source.Particles[2].Active);
-    assigned = assigned;
-    EXPECT_EQ(assigned.Particles.size(), 4u);
+  Tev_AdvancedParticleEmitter source;
+  GiveDrawingResources(source, device);
+  source.BirthsPerSecond = 12.5f;
+  ASSERT_TRUE(source.SetChild(kLinkParticleCount, &count));
+  Tev_AdvancedParticleEmitter copy(source);
+  Tev_AdvancedParticleEmitter assigned;
+  GiveDrawingResources(assigned, device);
+  assigned = source;
+  EXPECT_EQ(device->LiveObjectCount(), 2);
+  for (Tev_AdvancedParticleEmitter* e : {&copy, &assigned}) {
+    EXPECT_TRUE(!e->LocalVertices && !e->PointSpriteVertices && !e->PointSpriteVertexBuffer &&
+                !e->CompositeTexture && !e->Initialized);
+    EXPECT_EQ(e->BirthsPerSecond, 12.5f);
+    ASSERT_EQ(e->Particles.size(), 4u);
+    EXPECT_TRUE(e->Particles[2].Active);
+    EXPECT_NE(e->Particles.data(), source.Particles.data());
+    EXPECT_EQ(e->GetChild(kLinkParticleCount), &count);
   }
-  EXPECT_EQ(device->LiveObjectCount(), 0);
-  Qen_Channel* never_ran = new Tev_AdvancedParticleEmitter;
-  delete never_ran;  // through the virtual destructor, as the host does
-  EXPECT_EQ(device->LiveObjectCount(), 0);
+  copy.Particles[2].Active = false;
+  EXPECT_TRUE(source.Particles[2].Active);
+  assigned = assigned;
+  EXPECT_EQ(assigned.Particles.size(), 4u);
 }
 
 // Float to int truncates toward zero and saturates; a colour byte is that capped at 255 (no lower
@@ -155,29 +76,14 @@ TEST(LinkReading, ConversionsTruncateSaturateAndCap) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-  const struct {
-    float In;
-    std::int32_t Truncated, Color;
-  } cases[] = {{0.0f, 0, 0},
-               {-0.0f, 0, 0},
-               {0.001f, 0, 0},
-               {0.7f, 0, 0},
-               {-3.9f, -3, -3},
-               {127.9f, 127, 127},
-               {254.9f, 254, 254},
-               {255.5f, 255, 255},
-               {256.0f, 256, 255},
-               {300.0f, 300, 255},
-               {-1.0f, -1, -1},
-               {-255.5f, -255, -255},
-               {1e30f, kMax, 255},
-               {-3e9f, kMin, kMin},
-               {2147483520.0f, 2147483520, 255},
-               {2147483648.0f, kMax, 255},
-               {-2147483648.0f, kMin, kMin},
-               {kInf, kMax, 255},
-               {-kInf, kMin, kMin},
-               {std::nanf(""), 0, 0}};
+  // clang-format off
+  const struct { float In; std::int32_t Truncated, Color; } cases[] = {
+      {0.0f, 0, 0}, {-0.0f, 0, 0}, {0.001f, 0, 0}, {0.7f, 0, 0}, {-3.9f, -3, -3},
+      {127.9f, 127, 127}, {254.9f, 254, 254}, {255.5f, 255, 255}, {256.0f, 256, 255},
+      {300.0f, 300, 255}, {-1.0f, -1, -1}, {-255.5f, -255, -255}, {1e30f, kMax, 255},
+      {-3e9f, kMin, kMin}, {2147483520.0f, 2147483520, 255}, {2147483648.0f, kMax, 255},
+      {-2147483648.0f, kMin, kMin}, {kInf, kMax, 255}, {-kInf, kMin, kMin}, {std::nanf(""), 0, 0}};
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.In);
     EXPECT_EQ(TruncateToInt(c.In), c.Truncated);

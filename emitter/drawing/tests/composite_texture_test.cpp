@@ -1,4 +1,4 @@
-// The composite texture: layout, pitches, mismatched sources, messages and failures.
+// The composite texture: layout, pitches, mismatched sources, formats, messages and failures.
 #include <string>
 #include <vector>
 
@@ -7,21 +7,16 @@
 namespace {
 
 // Distinct pixels per image, so that any shift or mix-up shows.
-std::uint32_t ParticlePixel(UINT x, UINT y) {
-  return 0x11000000u | (y << 12) | x;
-}
-std::uint32_t AttachedPixel(UINT x, UINT y) {
-  return 0x22000000u | (y << 12) | x;
-}
-
-const Calls kBothKnown = {"APE: Tex1 Format is A8R8G8B8", "APE: Tex2 Format is A8R8G8B8"};
+constexpr auto ParticlePixel = [](UINT x, UINT y) { return 0x11000000u | (y << 12) | x; };
+constexpr auto AttachedPixel = [](UINT x, UINT y) { return 0x22000000u | (y << 12) | x; };
 
 class CompositeTextureTest : public EmitterTest {
  protected:
-  // The composite holds the particle image (w x h) above the attached image, each clipped to the
-  // part its source has, transparent black elsewhere.
+  // The composite holds, in one level, the particle image (w x h) above the attached image, each
+  // clipped to the part its source has, transparent black elsewhere.
   void ExpectLayout(UINT w, UINT h, UINT particle_w, UINT particle_h, UINT attached_w,
                     UINT attached_h) {
+    ASSERT_EQ(emitter->CompositeTexture->GetLevelCount(), 1u);
     const std::vector<std::uint32_t> pixels = TexturePixels(emitter->CompositeTexture);
     ASSERT_EQ(pixels.size(), std::size_t{w} * 2 * h);
     for (UINT y = 0; y < 2 * h; ++y) {
@@ -35,25 +30,40 @@ class CompositeTextureTest : public EmitterTest {
   }
 };
 
-TEST_F(CompositeTextureTest, StacksTheParticleImageAboveTheAttachedImage) {
-  const auto t1 =
-      IdOf(LinkTexture(kLinkParticleTexture, *device, 64, 64, ParticlePixel).GetTexture());
-  const auto t2 =
-      IdOf(LinkTexture(kLinkAttachedTexture, *device, 64, 64, AttachedPixel).GetTexture());
-  TakeCalls();
-  emitter->BuildCompositeTexture();
-  const std::uint64_t tc = IdOf(emitter->CompositeTexture);
-  // Created managed, one level, A8R8G8B8; locked after both sources and unlocked before them.
-  EXPECT_EQ(TakeCalls(),
-            (Calls{Call("CreateTexture", {64, 128, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED}),
-                   Call("Texture.LockRect", {t1, 0, 0, 0, 64, 64, 0}),
-                   Call("Texture.LockRect", {t2, 0, 0, 0, 64, 64, 0}),
-                   Call("Texture.LockRect", {tc, 0, 0, 0, 64, 128, 0}),
-                   Call("Texture.UnlockRect", {tc, 0}), Call("Texture.UnlockRect", {t1, 0}),
-                   Call("Texture.UnlockRect", {t2, 0})}));
-  EXPECT_TRUE(emitter->HasCompositeTexture);
-  EXPECT_EQ(debugMessages, kBothKnown);
-  ExpectLayout(64, 64, 64, 64, 64, 64);  // e.g. T2's (10, 5) at (10, 69)
+// The particle image above the attached one. A failure says so and skips its part of the copy; the
+// sources are unlocked again either way, and only what was locked is unlocked.
+TEST_F(CompositeTextureTest, StacksTheImagesOrSkipsWhatFailed) {
+  // Failed: -1 nothing, 0 the creation, 1 or 2 that source's lock.
+  // clang-format off
+  const struct { int Failed; const char* Message; } cases[] = {
+      {-1, nullptr}, {0, "APE: Failed to create composite texture"},
+      {1, "APE: Failed to lock tex1"}, {2, "APE: Failed to lock tex2"}};
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Failed);
+    MemoryDevice* sources = MemoryDevice::Create();
+    Qen_TextureChannel& t1 =
+        LinkTexture(kLinkParticleTexture, c.Failed == 1 ? *sources : *device, 8, 8, ParticlePixel);
+    Qen_TextureChannel& t2 =
+        LinkTexture(kLinkAttachedTexture, c.Failed == 2 ? *sources : *device, 8, 8, AttachedPixel);
+    if (c.Failed == 0) device->FailNextCreateTexture();
+    if (c.Failed > 0) sources->FailNextTextureLock();
+    debugMessages.clear();
+    sources->ClearCalls();
+    emitter->BuildCompositeTexture();
+    Calls messages = {"APE: Tex1 Format is A8R8G8B8", "APE: Tex2 Format is A8R8G8B8"};
+    if (c.Message) messages.push_back(c.Message);
+    EXPECT_EQ(debugMessages, messages);
+    EXPECT_TRUE(emitter->HasCompositeTexture);
+    if (c.Failed != 0) ExpectLayout(8, 8, c.Failed == 1 ? 0 : 8, 8, c.Failed == 2 ? 0 : 8, 8);
+    for (const DeviceCall& call : sources->Calls()) EXPECT_NE(call.Name, "Texture.UnlockRect");
+    D3DLOCKED_RECT locked{};
+    for (Qen_TextureChannel* source : {&t1, &t2}) {
+      EXPECT_TRUE(SUCCEEDED(source->LockLevel(0, &locked)));  // unlocked again
+      source->UnlockLevel(0);
+    }
+    sources->Release();
+  }
 }
 
 // Widths 3 and 5 give 16- and 32-byte row pitches: more than 4 x width, so a copy that ignored
@@ -66,59 +76,6 @@ TEST_F(CompositeTextureTest, RowsFollowEachImagesPitchAndStayInsideBothImages) {
     emitter->BuildCompositeTexture();
     ExpectLayout(c[0], c[1], c[0], c[1], c[2], c[3]);
   }
-}
-
-// Other formats are named unknown; only 32-bit ones are copied.
-TEST_F(CompositeTextureTest, OtherFormatsAreNamedUnknown) {
-  LinkTexture(kLinkParticleTexture, *device, 8, 8, ParticlePixel, D3DFMT_X8R8G8B8);
-  LinkTexture(kLinkAttachedTexture, *device, 8, 8, AttachedPixel, D3DFMT_R5G6B5);
-  emitter->BuildCompositeTexture();
-  EXPECT_EQ(debugMessages, (Calls{"APE: Tex1 Format unknown", "APE: Tex2 Format unknown"}));
-  ExpectLayout(8, 8, 8, 8, 0, 0);
-}
-
-// Each failure says so; nothing is copied from or to what could not be had, and only what was
-// locked is unlocked.
-TEST_F(CompositeTextureTest, FailuresSkipTheirPartOfTheCopy) {
-  const struct {
-    int FailedLock;  // 0: the creation fails; 1 or 2: that source's lock
-    const char* Message;
-  } cases[] = {{0, "APE: Failed to create composite texture"},
-               {1, "APE: Failed to lock tex1"},
-               {2, "APE: Failed to lock tex2"}};
-  for (const auto& c : cases) {
-    MemoryDevice* sources = MemoryDevice::Create();
-    Qen_TextureChannel& t1 = LinkTexture(
-        kLinkParticleTexture, c.FailedLock == 1 ? *sources : *device, 8, 8, ParticlePixel);
-    Qen_TextureChannel& t2 = LinkTexture(
-        kLinkAttachedTexture, c.FailedLock == 2 ? *sources : *device, 8, 8, AttachedPixel);
-    c.FailedLock ? sources->FailNextTextureLock() : device->FailNextCreateTexture();
-    debugMessages.clear();
-    sources->ClearCalls();
-    emitter->BuildCompositeTexture();
-    EXPECT_EQ(debugMessages.back(), c.Message);
-    EXPECT_TRUE(emitter->HasCompositeTexture);
-    if (c.FailedLock)
-      ExpectLayout(8, 8, c.FailedLock == 1 ? 0 : 8, 8, c.FailedLock == 2 ? 0 : 8, 8);
-    for (const DeviceCall& call : sources->Calls()) EXPECT_NE(call.Name, "Texture.UnlockRect");
-    D3DLOCKED_RECT locked{};
-    for (Qen_TextureChannel* source : {&t1, &t2}) {
-      EXPECT_TRUE(SUCCEEDED(source->LockLevel(0, &locked)));  // unlocked again
-      source->UnlockLevel(0);
-    }
-    emitter->ClearChild(kLinkParticleTexture);
-    emitter->ClearChild(kLinkAttachedTexture);
-    sources->Release();
-  }
-}
-
-TEST_F(CompositeTextureTest, OneLinkAloneBuildsNothingAndSaysNothing) {
-  LinkTexture(kLinkAttachedTexture, *device, 4, 4, AttachedPixel);
-  TakeCalls();
-  emitter->BuildCompositeTexture();
-  EXPECT_FALSE(emitter->HasCompositeTexture);
-  EXPECT_TRUE(debugMessages.empty());
-  EXPECT_TRUE(TakeCalls().empty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The block-wise quad build against the rule written out slot by slot with the D3DX functions:
-// random pools (ordinary, vertical, tied, coincident, huge, tiny and non-finite facings, dead and
-// attached slots, every spin angle) must give the same vertex bytes, with and without spin and
-// a composite texture, for pool sizes that do and do not fill the last block.
+// The block-wise quad build against the rule written out slot by slot with the D3DX functions (a
+// known quad anchors it): random pools (ordinary, vertical, tied, coincident, huge, tiny and
+// non-finite facings, dead, attached and sliding slots, any spin angle) give the same vertex bytes,
+// with and without spin and a composite texture, in full and partial last blocks.
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -20,11 +20,8 @@ void ReferenceQuad(const Particle& p, bool spin, bool composite, LocalVertex* co
   const float offset = composite && p.Attached ? 0.5f : 0.0f;
   const float span = composite ? 0.5f : 1.0f;
   const D3DXVECTOR3 to_look_at = p.LookAtPoint - p.RenderPosition;
-  D3DXVECTOR3 n;
+  D3DXVECTOR3 n, r, u, cross;
   D3DXVec3Normalize(&n, &to_look_at);
-  D3DXVECTOR3 r;
-  D3DXVECTOR3 u;
-  D3DXVECTOR3 cross;
   if (std::fabs(n.x) + std::fabs(n.z) < std::fabs(n.y)) {
     D3DXVec3Cross(&cross, &n, &right_axis);
     D3DXVec3Normalize(&u, &cross);
@@ -58,6 +55,7 @@ class QuadPools {
     for (Particle& p : pool) {
       p.Active = Pick(8) != 0;
       p.Attached = Pick(4) == 0;
+      p.Sliding = Pick(4) == 0;  // shows the free particles' half, as any unattached one
       p.Size = Pick(10) == 0 ? Special() : Between(-1.0f, 4.0f);
       p.Color = static_cast<std::uint32_t>(engine_());
       p.RenderPosition = Vector(100.0f);
@@ -74,9 +72,8 @@ class QuadPools {
   }
   float Special() {
     constexpr float kInf = std::numeric_limits<float>::infinity();
-    const float values[] = {0.0f,   -0.0f, 1e-45f,
-                            1e-30f, 3e38f, -3e38f,
-                            kInf,   -kInf, std::numeric_limits<float>::quiet_NaN()};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {0.0f, -0.0f, 1e-45f, 1e-30f, 3e38f, -3e38f, kInf, -kInf, nan};
     return values[Pick(9)];
   }
   D3DXVECTOR3 Vector(float range) {
@@ -85,20 +82,13 @@ class QuadPools {
   // A facing point: anywhere, straight up or down, on the tie |x| + |z| = |y|, at the particle
   // itself, a hair away, or at a special coordinate.
   D3DXVECTOR3 Facing(const D3DXVECTOR3& at) {
-    switch (Pick(8)) {
-      case 0:
-        return {at.x, at.y + Between(-5.0f, 5.0f), at.z};
-      case 1:
-        return {at.x + 1.0f, at.y + 2.0f, at.z + 1.0f};
-      case 2:
-        return at;
-      case 3:
-        return {std::nextafter(at.x, 1e9f), at.y, at.z};
-      case 4:
-        return {Special(), at.y, Special()};
-      default:
-        return at + Vector(50.0f);
-    }
+    const int kind = Pick(8);
+    if (kind == 0) return {at.x, at.y + Between(-5.0f, 5.0f), at.z};
+    if (kind == 1) return {at.x + 1.0f, at.y + 2.0f, at.z + 1.0f};
+    if (kind == 2) return at;
+    if (kind == 3) return {std::nextafter(at.x, 1e9f), at.y, at.z};
+    if (kind == 4) return {Special(), at.y, Special()};
+    return at + Vector(50.0f);
   }
 
   std::mt19937 engine_;
@@ -118,15 +108,12 @@ bool SameVertex(const LocalVertex& a, const LocalVertex& b) {
   return a.Color == b.Color;
 }
 
-class QuadIdentity : public EmitterTest {};
-
-TEST_F(QuadIdentity, BlocksGiveTheRulesBytesForRandomPools) {
-  QuadPools pools(21);
-  for (int round = 0; round < 40; ++round) {
-    const int count = 1 + round * 13 % 97;  // full and partial last blocks
-    const bool spin = round % 2 == 1;
-    const bool composite = round % 4 >= 2;
-    SetPool(pools.Pool(count));
+class QuadIdentity : public EmitterTest {
+ protected:
+  // Builds the pool's quads and expects the rule's bytes in every slot.
+  void ExpectRuleBytes(std::vector<Particle> pool, bool spin, bool composite) {
+    const int count = static_cast<int>(pool.size());
+    SetPool(std::move(pool));
     emitter->SpinEnabled = spin;
     emitter->HasCompositeTexture = composite;
     emitter->InitializeLocalVertexBuffer();
@@ -136,8 +123,34 @@ TEST_F(QuadIdentity, BlocksGiveTheRulesBytesForRandomPools) {
       ReferenceQuad(emitter->Particles[static_cast<std::size_t>(i)], spin, composite, expected);
       for (int c = 0; c < 4; ++c)
         ASSERT_TRUE(SameVertex(expected[c], emitter->LocalVertices[4 * i + c]))
-            << "round " << round << ", slot " << i << ", corner " << c;
+            << "slot " << i << ", corner " << c;
     }
+  }
+};
+
+// Slot 1 owns vertices 4 to 7: size 2 at (10, 0, 0) facing +z. The slots after it face exactly
+// along the basis branch's tie |x| + |z| = |y|, and a hair beyond it.
+TEST_F(QuadIdentity, AKnownQuadAndTheBasisTie) {
+  constexpr std::uint32_t kColor = 0xFF336699;
+  ExpectRuleBytes(
+      {LiveParticle(kZero, {0, 0, 1}, 1.0f, 0), LiveParticle({10, 0, 0}, {10, 0, 10}, 2.0f, kColor),
+       LiveParticle(kZero, {1, 2, 1}, 2.0f, 0), LiveParticle(kZero, {-1, -2, 1}, 2.0f, 0),
+       LiveParticle(kZero, {1, 2.001f, 1}, 2.0f, 0)},
+      false, false);
+  const LocalVertex expected[] = {{{11, 1, 0}, {0, 0, 1}, kColor, 0, 0},
+                                  {{9, 1, 0}, {0, 0, 1}, kColor, 1, 0},
+                                  {{9, -1, 0}, {0, 0, 1}, kColor, 1, 1},
+                                  {{11, -1, 0}, {0, 0, 1}, kColor, 0, 1}};
+  for (int k = 0; k < 4; ++k)
+    EXPECT_TRUE(SameVertex(emitter->LocalVertices[4 + k], expected[k])) << "corner " << k;
+}
+
+TEST_F(QuadIdentity, BlocksGiveTheRulesBytesForRandomPools) {
+  QuadPools pools(21);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    // Full and partial last blocks.
+    ExpectRuleBytes(pools.Pool(1 + round * 13 % 97), round % 2 == 1, round % 4 >= 2);
   }
 }
 

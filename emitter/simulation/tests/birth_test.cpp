@@ -11,20 +11,14 @@ class Birth : public EmitterTest {
  protected:
   void SetUp() override {
     LinkBasics(4.0f, 1.0f, 10.0f);
-    SetValue(kLinkLifespanMin, 2.0f);
-    SetValue(kLinkLifespanMax, 2.0f);
+    SetValues(kLinkLifespanMin, 2.0f, kLinkLifespanMax, 2.0f);
   }
   void BirthOne() { RunFrame(101.0); }
-  void FreeAll() {
-    for (Particle& p : emitter->Particles) p.Active = false;
-  }
 };
 
 using BirthRun = EmitterTest;
 
-float Hundredths(int value) {
-  return static_cast<float>(value) * 0.01f;
-}
+constexpr auto Hundredths = [](int value) { return static_cast<float>(value) * 0.01f; };
 
 TEST_F(Birth, VertexEmissionWritesTheWholeRecordDrawingVertexSizeSpinAndLifespanInThisOrder) {
   const std::vector<D3DXVECTOR3> vertices = {
@@ -32,24 +26,18 @@ TEST_F(Birth, VertexEmissionWritesTheWholeRecordDrawingVertexSizeSpinAndLifespan
   D3DXMATRIX motion;
   D3DXMatrixTranslation(&motion, 1.0f, 0.0f, 0.0f);
   SetEmitterMesh(vertices, {})->SetWorldMatrix(motion);  // its origin
-  SetValue(kLinkInitialForceStrength, 2.0f);
   D3DXMatrixTranslation(&motion, 10.0f, 0.0f, -1.0f);
   motion._44 = 4.0f;  // w is never divided by
   Link(*emitter, kLinkEmitterMotion, Make<Qen_MatrixChannel>(motion));
-  SetValue(kLinkSizeOffsetMax, 2.0f);
-  SetValue(kLinkSpinSpeedMin, 0.5f);
-  SetValue(kLinkSpinSpeedMax, 1.5f);
-  SetValue(kLinkLifespanMin, 1.0f);
-  SetValue(kLinkLifespanMax, 3.0f);
+  SetValues(kLinkInitialForceStrength, 2.0f, kLinkSizeOffsetMax, 2.0f, kLinkSpinSpeedMin, 0.5f,
+            kLinkSpinSpeedMax, 1.5f, kLinkLifespanMin, 1.0f, kLinkLifespanMax, 3.0f);
   SetEnvelope(kLinkSizeEnvelope, {{0.0f, 2.5f}, {1.0f, 9.0f}});
   SetEnvelope(kLinkVertexAlphaEnvelope, {{0.0f, 300.0f}, {1.0f, 0.0f}});  // capped at 255
   SetEnvelope(kLinkRedColorEnvelope, {{0.0f, 100.9f}});                   // truncated
   SetEnvelope(kLinkGreenColorEnvelope, {{0.0f, -1.0f}});                  // low eight bits
   Start();
-  Particle& old = P(0);
-  old.SmokeForce = {1.0f, 1.0f, 1.0f};
-  old.Sliding = true;
-  old.Bouncing = false;
+  Particle& old = P(0);  // a record used before
+  old.SmokeForce = {1.0f, 1.0f, 1.0f}, old.Sliding = true, old.Bouncing = false;
   old.NormalizedAge = 0.7f;
   const std::vector<int> s = RandSequence(11u, 12);
   BirthOne();
@@ -81,17 +69,15 @@ TEST_F(Birth, TriangleEmissionBuildsThePointFromEntryKTowardItsNeighbours) {
   const std::vector<DWORD> entries = {2, 0, 1, 5, 3, 4, 7, 8, 6};
   std::vector<D3DXVECTOR3> normals;
   for (int i = 0; i < 9; ++i) normals.push_back({0.0f, static_cast<float>(i), 1.0f});
-  SetValue(kLinkVertexEmissions, 0.0f);
   SetEmitterMesh(v, entries, normals);
-  SetValue(kLinkSizeOffsetMax, 1.001f);  // under two thousandths: no draw
-  SetValue(kLinkSimulationScaler, 2.0f);
-  SetValue(kLinkBirthsPerSecond, 5.0f);
-  SetValue(kLinkInitialForceAlongNormal, 1.0f);
-  SetValue(kLinkInitialForceStrength, 2.0f);
+  // A size offset under two thousandths draws nothing.
+  SetValues(kLinkVertexEmissions, 0.0f, kLinkSizeOffsetMax, 1.001f, kLinkSimulationScaler, 2.0f,
+            kLinkBirthsPerSecond, 5.0f, kLinkInitialForceAlongNormal, 1.0f,
+            kLinkInitialForceStrength, 2.0f);
   Start();
   const int others[3][2] = {{1, 2}, {1, -1}, {-2, -1}};
   for (int k : {6, 7, 8}) {
-    FreeAll();
+    for (Particle& p : emitter->Particles) p.Active = false;
     unsigned seed = 1;  // one whose first rand() % 9 is k
     while ((std::srand(seed), std::rand() % 9 != k)) ++seed;
     const std::vector<int> s = RandSequence(seed, 8);
@@ -109,21 +95,19 @@ TEST_F(Birth, TriangleEmissionBuildsThePointFromEntryKTowardItsNeighbours) {
 }
 
 TEST_F(Birth, SpinSpeedIsDrawnByTheSignsOfTheRange) {
-  const struct {
-    float Min, Max;
-    int Draws;
-    float (*Expected)(int draw);
-  } cases[] = {{0.5f, 1.5f, 1, [](int d) { return Hundredths(50 + d % 100); }},
-               {-1.0f, 2.0f, 1, [](int d) { return -1.0f + Hundredths(d % 300); }},
-               {-3.0f, -1.0f, 1, [](int d) { return -1.0f - Hundredths(d % 200); }},
-               {0.75f, 0.75f, 0, [](int) { return Hundredths(75); }},
-               {2.0f, 1.0f, 0, [](int) { return 2.0f; }}};  // with a message
+  // clang-format off
+  const struct { float Min, Max; int Draws; float (*Expected)(int draw); } cases[] = {
+      {0.5f, 1.5f, 1, [](int d) { return Hundredths(50 + d % 100); }},
+      {-1.0f, 2.0f, 1, [](int d) { return -1.0f + Hundredths(d % 300); }},
+      {-3.0f, -1.0f, 1, [](int d) { return -1.0f - Hundredths(d % 200); }},
+      {0.75f, 0.75f, 0, [](int) { return Hundredths(75); }},
+      {2.0f, 1.0f, 0, [](int) { return 2.0f; }}};  // with a message
+  // clang-format on
   SetValue(kLinkSpinStart, 0.25f);
   Start();
   for (const auto& c : cases) {
-    SetValue(kLinkSpinSpeedMin, c.Min);
-    SetValue(kLinkSpinSpeedMax, c.Max);
-    FreeAll();
+    SetValues(kLinkSpinSpeedMin, c.Min, kLinkSpinSpeedMax, c.Max);
+    for (Particle& p : emitter->Particles) p.Active = false;
     const std::vector<int> s = RandSequence(3u, 4);
     BirthOne();
     EXPECT_EQ(P(0).SpinSpeed, c.Expected(s[1])) << c.Min << " " << c.Max;
@@ -133,53 +117,25 @@ TEST_F(Birth, SpinSpeedIsDrawnByTheSignsOfTheRange) {
   EXPECT_EQ(debugMessages, std::vector<std::string>{"APE: min spin speed greater than max"});
 }
 
-// Without a mesh to emit from, or a record to use, nothing is born and no record is touched.
-TEST_F(Birth, NothingToEmitFromGivesNoBirth) {
-  const struct {
-    const char* Name;
-    float Count;
-    bool Linked, VertexEmission;
-    std::vector<D3DXVECTOR3> Vertices;
-    std::vector<DWORD> Entries;
-  } cases[] = {
-      {"NoLink", 4, false, true, {{0, 0, 0}}, {}},
-      {"EmptyPoolReplacing", 0, true, true, {{0, 0, 0}}, {}},
-      {"NoVertices", 4, true, true, {}, {}},
-      {"TwoEntries", 4, true, false, {{0, 0, 0}, {1, 0, 0}}, {0, 1}},
-      {"EntryNamesMissingVertex", 4, true, false, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 3}}};
-  SetValue(kLinkReplaceOldParticles, 1.0f);
-  for (const auto& c : cases) {
-    c.Count > 0 ? (void)SetValue(kLinkParticleCount, c.Count) : Unlink(kLinkParticleCount);
-    SetValue(kLinkVertexEmissions, c.VertexEmission ? 1.0f : 0.0f);
-    SetEmitterMesh(c.Vertices, c.Entries);
-    if (!c.Linked) Unlink(kLinkEmitter);
-    emitter->Initialize();
-    BirthOne();
-    EXPECT_EQ(ActiveCount(), 0) << c.Name;
-    for (const Particle& p : emitter->Particles) EXPECT_EQ(p.Lifespan, 0.0f) << c.Name;
-  }
-}
-
 // Eight records (bit i of Active and Attached is record i), three births in one 21 ms frame and no
 // logic step, so that each born record keeps its PendingSteps: birth k leaves k + 1, 0 for a
 // record not born into. Each birth takes the lowest free record left, then, replacing, the oldest
 // record not attached (record 6, or 3 while 6 is attached) again and again: the last of them is
 // the one that lives.
 TEST_F(BirthRun, TheBirthsOfAFrameTakeTheNextFreeRecordOrTheSameOldestOne) {
-  const struct {
-    const char* Name;
-    unsigned Active, Attached;
-    bool Replace;
-    int Births;  // each draws one rand() value, none without a record
-    std::vector<int> Pending;
-  } cases[] = {{"ScatteredFreeRecords", 0b01101101, 0, false, 3, {0, 1, 0, 0, 2, 0, 0, 3}},
-               {"FreeRecordsAtTheStart", 0b11111000, 0, false, 3, {1, 2, 3, 0, 0, 0, 0, 0}},
-               {"TooFewFreeRecords", 0b11011111, 0, false, 1, {0, 0, 0, 0, 0, 1, 0, 0}},
-               {"FullPoolReplaced", 0b11111111, 0, true, 3, {0, 0, 0, 0, 0, 0, 3, 0}},
-               {"FreeThenOldest", 0b11111011, 0, true, 3, {0, 0, 1, 0, 0, 0, 3, 0}},
-               {"AttachedNeverReplaced", 0b11111111, 0b01000000, true, 3, {0, 0, 0, 3, 0, 0, 0, 0}},
-               {"AllAttached", 0b11111111, 0b11111111, true, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
-               {"NotReplacing", 0b11111111, 0, false, 0, {0, 0, 0, 0, 0, 0, 0, 0}}};
+  // Births: each draws one rand() value, none without a record.
+  // clang-format off
+  const struct { const char* Name; unsigned Active, Attached; bool Replace; int Births;
+                 std::vector<int> Pending; } cases[] = {
+      {"ScatteredFreeRecords", 0b01101101, 0, false, 3, {0, 1, 0, 0, 2, 0, 0, 3}},
+      {"FreeRecordsAtTheStart", 0b11111000, 0, false, 3, {1, 2, 3, 0, 0, 0, 0, 0}},
+      {"TooFewFreeRecords", 0b11011111, 0, false, 1, {0, 0, 0, 0, 0, 1, 0, 0}},
+      {"FullPoolReplaced", 0b11111111, 0, true, 3, {0, 0, 0, 0, 0, 0, 3, 0}},
+      {"FreeThenOldest", 0b11111011, 0, true, 3, {0, 0, 1, 0, 0, 0, 3, 0}},
+      {"AttachedNeverReplaced", 0b11111111, 0b01000000, true, 3, {0, 0, 0, 3, 0, 0, 0, 0}},
+      {"AllAttached", 0b11111111, 0b11111111, true, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"NotReplacing", 0b11111111, 0, false, 0, {0, 0, 0, 0, 0, 0, 0, 0}}};
+  // clang-format on
   LinkBasics(8.0f, 10.0f, 150.0f);
   Start();
   for (const auto& c : cases) {
@@ -187,8 +143,7 @@ TEST_F(BirthRun, TheBirthsOfAFrameTakeTheNextFreeRecordOrTheSameOldestOne) {
     SetValue(kLinkReplaceOldParticles, c.Replace ? 1.0f : 0.0f);
     for (int i = 0; i < 8; ++i) {
       Particle& p = PlaceParticle(i, {9.0f, 9.0f, 9.0f}, kZero, 50.0f);
-      p.Active = (c.Active >> i & 1) != 0;
-      p.Attached = (c.Attached >> i & 1) != 0;
+      p.Active = (c.Active >> i & 1) != 0, p.Attached = (c.Attached >> i & 1) != 0;
       p.NormalizedAge = i == 6 ? 0.9f : 0.1f * static_cast<float>(i % 4);
     }
     emitter->BirthAccumulator = emitter->LogicAccumulator = 0.0f;

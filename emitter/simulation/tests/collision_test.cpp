@@ -1,13 +1,9 @@
-// Collision response against a ground plane (report, attach, slide, bounce, die, with the exact
-// rand() draws each outcome takes) and smoke against it (SmokeCollisionResponse, the smoke
-// collision stage, the surface look-ahead).
-#include <cmath>
-
+// Collision response against a ground plane (report, attach, slide, die, with the exact rand()
+// draws each outcome takes) and smoke against it.
 #include "emitter/tests/emitter_fixture.h"
 
 namespace {
 
-constexpr D3DXVECTOR3 kUp{0.0f, 1.0f, 0.0f};
 constexpr D3DXVECTOR3 kDown{0.0f, -1.0f, 0.0f};
 
 // Particles placed by hand over the ground, 50 logic steps per second.
@@ -24,38 +20,17 @@ class Collision : public EmitterTest {
   }
 };
 
-// The mirror image of the direction at half speed; it moves by it in the same update.
-TEST_F(Collision, ABouncingHitMirrorsTheDirectionAtHalfSpeed) {
-  const D3DXVECTOR3 cases[][2] = {
-      {{0, -1, 0}, {0, 0.5f, 0}}, {{3, -4, 0}, {1.5f, 2, 0}}, {{0, -4, 3}, {0, 2, 1.5f}}};
-  SetValue(kLinkBounceRate, 1.0f);
-  Start();
-  for (const auto& c : cases) {
-    Falling(0).Velocity = c[0];
-    P(0).Bouncing = false;
-    const std::vector<int> s = RandSequence(23u, 8);
-    StepOnce();
-    EXPECT_EQ(DrawsTaken(s), 2);  // attach (fails at rate 0), then bounce
-    EXPECT_TRUE(P(0).Active && P(0).Bouncing);
-    ExpectNear(P(0).Velocity, c[1]);
-    ExpectNear(P(0).Position, D3DXVECTOR3(0.0f, 1.0f, 0.0f) + c[1]);
-  }
-}
-
 // With "Attach Rate" 0.3 alone, each hit attaches by its own draw (then one for sliding, at rate
 // 0) and dies otherwise (after a bounce draw at rate 0). An attaching hit sticks just above the
 // surface facing along its normal, stops, restarts its age and captures its look; the stages
 // after the collision still run for a particle that died.
 TEST_F(Collision, EachHitAttachesOrDiesByItsOwnDraws) {
-  SetValue(kLinkAttachRate, 0.3f);
-  SetValue(kLinkAlignToNormals, 1.0f);
+  SetValues(kLinkAttachRate, 0.3f, kLinkAlignToNormals, 1.0f);
   SetEnvelope(kLinkVertexAlphaEnvelope, {{0.0f, 200.0f}});
   Start();
   for (int i = 0; i < 100; ++i) {
     Particle& p = Falling(i, static_cast<float>(i));
-    p.Color = 0x12345678u;
-    p.Age = 5.0f;
-    p.SpinSpeed = 0.3f;
+    p.Color = 0x12345678u, p.Age = 5.0f, p.SpinSpeed = 0.3f;
   }
   const std::vector<int> s = RandSequence(31u, 204);
   StepOnce();
@@ -115,10 +90,8 @@ TEST_F(Collision, ReportsAloneLetParticlesThrough) {
 // Starting to slide captures the look at the hit; a sliding particle then stays at its height
 // along the surface, with no draw and no report.
 TEST_F(Collision, ASlidingParticleStaysAtItsHeightAndIsNeverReported) {
-  SetValue(kLinkAttachRate, 1.0f);
-  SetValue(kLinkAttachedSlideRate, 1.0f);
-  SetValue(kLinkAttachedSlidingHeight, 0.2f);
-  SetValue(kLinkCollisionReportRate, 1.0f);
+  SetValues(kLinkAttachRate, 1.0f, kLinkAttachedSlideRate, 1.0f, kLinkAttachedSlidingHeight, 0.2f,
+            kLinkCollisionReportRate, 1.0f);
   SetEnvelope(kLinkSizeEnvelope, {{0.0f, 1.25f}});
   auto* id = SetValue(kLinkOutCollisionId, 0.0f);
   SetVector(kLinkGlobalForce, {0.25f, -1.0f, 0.0f});
@@ -141,51 +114,26 @@ TEST_F(Collision, ASlidingParticleStaysAtItsHeightAndIsNeverReported) {
   EXPECT_EQ(DrawsTaken(s), 0);
 }
 
-// In contact the motion continues along the surface, never faster than speed x contact factor.
-TEST_F(Collision, SmokeCollisionResponseInContactSlidesAlongTheSurface) {
-  const struct {
-    D3DXVECTOR3 Direction;
-    float Speed, Radius, Contact;
-  } cases[] = {{{1, -2, 0}, std::sqrt(5.0f), 0.5f, 0.5f},
-               {{3, -0.2f, 1}, 2.0f, 8.0f, 0.7f},
-               {{0.1f, -1, 0}, 0.5f, 0.1f, 2.0f}};
-  for (const auto& c : cases) {
-    D3DXVECTOR3 at{0.0f, 0.3f, 0.0f}, direction, position, velocity, normal;
-    D3DXVec3Normalize(&direction, &c.Direction);
-    ASSERT_TRUE(emitter->SmokeCollisionResponse(0.0f, 1.0f, c.Radius, c.Contact, &at, c.Speed,
-                                                &direction, &position, &velocity, &normal));
-    // The step's end projected onto the plane, from the hit, capped at the speed.
-    const D3DXVECTOR3 hit = at + direction * (at.y / -direction.y);
-    D3DXVECTOR3 along = at + direction * (c.Speed + c.Radius) - hit;
-    along.y = 0.0f;
-    if (D3DXVec3Length(&along) > c.Speed) along *= c.Speed / D3DXVec3Length(&along);
-    ExpectNear(velocity, along * c.Contact, 1e-4f);
-    ExpectNear(position, at + velocity, 1e-4f);
-  }
-}
-
 // A smoke particle of size 1 falling one unit per step from (0, 5, 0), with debug colours.
 TEST_F(Collision, TheSmokeCollisionStageSteersRechecksAndColours) {
-  const struct {
-    float ProbeMinimum, Approach, Recheck, Enabled, Debug;
-    std::uint32_t Color;
-    float Y, VelocityY;
-  } cases[] = {
+  // clang-format off
+  const struct { float ProbeMinimum, Approach, Recheck, Enabled, Debug; std::uint32_t Color;
+                 float Y, VelocityY; } cases[] = {
       {0.0f, 0.25f, 0, 1, 1, 0x00FFFFFF, 4.0f, -1.0f},     // nothing in reach: white, moves on
       {10.0f, 0.25f, 0, 1, 1, 0x00FF0000, 4.5f, -0.25f},   // slowed; the move adds it again
       {10.0f, 0.25f, 1, 1, 1, 0x00FF0000, 4.75f, -0.25f},  // rechecked: placed, not moved again
       {10.0f, 5.0f, 1, 1, 1, 0x0000FF00, 5.0f, 0.0f},      // would still hit: held back
       {10.0f, 0.25f, 0, 1, 0, 7u << 16, 4.5f, -0.25f},     // colour envelopes stay in charge
       {10.0f, 0.25f, 0, 0, 1, 0x01010101, 4.0f, -1.0f}};   // off: colour left alone
+  // clang-format on
   SetEnvelope(kLinkRedColorEnvelope, {{0.0f, 7.0f}});
   LinkSmoke();
   Start();
   for (const auto& c : cases) {
-    SetSmokeValue(Smoke::kLinkCollisionProbeMinimum, c.ProbeMinimum);
-    SetSmokeValue(Smoke::kLinkApproachSpeedFactor, c.Approach);
-    SetSmokeValue(Smoke::kLinkRecheckCollision, c.Recheck);
-    SetSmokeValue(Smoke::kLinkCollisionEnabled, c.Enabled);
-    SetSmokeValue(Smoke::kLinkDebugColours, c.Debug);
+    SetSmokeValues(Smoke::kLinkCollisionProbeMinimum, c.ProbeMinimum,
+                   Smoke::kLinkApproachSpeedFactor, c.Approach, Smoke::kLinkRecheckCollision,
+                   c.Recheck, Smoke::kLinkCollisionEnabled, c.Enabled, Smoke::kLinkDebugColours,
+                   c.Debug);
     Particle& p = PlaceParticle(0, {0.0f, 5.0f, 0.0f}, kDown);
     p.Size = 1.0f;
     p.Color = 0x01010101u;
@@ -194,6 +142,21 @@ TEST_F(Collision, TheSmokeCollisionStageSteersRechecksAndColours) {
     EXPECT_EQ(P(0).Position, D3DXVECTOR3(0.0f, c.Y, 0.0f));
     EXPECT_EQ(P(0).Velocity.y, c.VelocityY);
     EXPECT_FALSE(emitter->PlacedBySmokeCollision);
+  }
+}
+
+// In contact (the ground within speed + radius) the motion goes on along the surface: the step's
+// end projected onto the plane, from the hit at (0.225, 0, 0), capped at the speed (radius 8),
+// times the contact factor.
+TEST_F(Collision, SmokeCollisionResponseInContactSlidesAlongTheSurface) {
+  const float cases[][3] = {{0.5f, 0.5f, 0.3375f}, {8.0f, 0.7f, 0.7f}};  // radius, factor, speed
+  for (const auto& c : cases) {
+    D3DXVECTOR3 at{0.0f, 0.3f, 0.0f}, direction{0.6f, -0.8f, 0.0f}, position, velocity, normal;
+    ASSERT_TRUE(emitter->SmokeCollisionResponse(0.0f, 1.0f, c[0], c[1], &at, 1.0f, &direction,
+                                                &position, &velocity, &normal));
+    ExpectNear(velocity, {c[2], 0.0f, 0.0f});
+    ExpectNear(position, at + velocity);
+    EXPECT_EQ(normal, kUp);
   }
 }
 

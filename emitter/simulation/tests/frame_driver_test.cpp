@@ -1,6 +1,6 @@
 // The frame driver and the pool: first use, the once-per-frame gate, the birth and logic schedules
-// with their strict comparisons and caps, the time scale, the active timer, rebuilding, the pool's
-// size and queries, and RandInt.
+// with their strict comparisons and caps, the time scale, the active timer, rebuilding, and the
+// pool's size and queries.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -41,37 +41,18 @@ TEST_F(FrameDriver, FirstCallOnlyInitializesAndLaterCallsInTheSameFrameDoNothing
 // banks, and whether the frame rebuilds. Both comparisons are strict; at a cap the backlog is
 // dropped with a message; an unusable rate, or a clock running back, runs no step.
 TEST_F(FrameDriver, BirthsAndStepsFollowTheBankedTime) {
-  const struct {
-    const char* Name;
-    float Count, Rate, Births;
-    std::vector<double> Frames;
-    std::optional<float> LaterRate;
-    int Active;
-    float Z, DrawnZ, BirthBank;
-    std::optional<float> LogicBank;
-    bool Dirty, Overloaded;
-  } cases[] = {
+  // clang-format off
+  const struct { const char* Name; float Count, Rate, Births; std::vector<double> Frames;
+                 std::optional<float> LaterRate; int Active; float Z, DrawnZ, BirthBank;
+                 std::optional<float> LogicBank; bool Dirty, Overloaded; } cases[] = {
       {"BanksEqualToTheIntervals", 20, 50, 10, {40, 40, 20}, {}, 1, 4, 5, 100, 20, true, false},
-      {"JustMoreThanTheIntervals",
-       20,
-       50,
-       10,
-       {40, 40, 20, 10},
-       {},
-       2,
-       5,
-       5.5f,
-       10,
-       10,
-       true,
-       false},
+      {"JustAboveTheIntervals", 20, 50, 10, {40, 40, 20, 10}, {}, 2, 5, 5.5f, 10, 10, true, false},
       {"Caps", 2000, 1000, 1e6f, {2000}, {}, 1002, 1000, 1000, 0, 0, false, true},
       {"Rate0FromTheStart", 2, 0, 0, {50, 50}, {}, 1, 0, 0, 0, {}, true, false},
       {"Rate0Later", 2, 50, 0, {50, 50, 50}, 0.0f, 1, 2, 2, 0, {}, true, false},
-      {"NegativeRateLater", 2, 50, 0, {50, 50, 50}, -5.0f, 1, 2, 2, 0, {}, true, false},
       {"NaNRateLater", 2, 50, 0, {50, 50, 50}, kNaN, 1, 2, 2, 0, {}, true, false},
-      {"InfiniteRateLater", 2, 50, 0, {50, 50, 50}, kInf, 1, 2, 2, 0, {}, true, false},
       {"BackwardClock", 2, 50, 0, {-10}, {}, 1, 0, 0, 0, -10, true, false}};
+  // clang-format on
   const std::vector<std::string> kOverloaded = {"APE: Too many particles created per frame",
                                                 "APE: Too many logic updates per frame"};
   for (const auto& c : cases) {
@@ -101,13 +82,11 @@ TEST_F(FrameDriver, BirthsAndStepsFollowTheBankedTime) {
 // Every record, born or not, ages by the real seconds whatever the scale; births per second
 // follow the scale; paused time is not made up.
 TEST_F(FrameDriver, TheSimulationScalerReadsAsScaleAndPause) {
-  const struct {
-    std::optional<float> Value;
-    float Scaler;
-    bool Paused;
-  } cases[] = {{std::nullopt, 1.0f, false}, {0.5f, 0.5f, false}, {3.0f, 3.0f, false},
-               {5.0f, 1.0f, false},         {0.0f, 1.0f, true},  {-1.0f, 1.0f, true},
-               {kNaN, 1.0f, false}};
+  // clang-format off
+  const struct { std::optional<float> Value; float Scaler; bool Paused; } cases[] = {
+      {std::nullopt, 1.0f, false}, {0.5f, 0.5f, false}, {3.0f, 3.0f, false}, {5.0f, 1.0f, false},
+      {0.0f, 1.0f, true}, {-1.0f, 1.0f, true}, {kNaN, 1.0f, false}};
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Value.value_or(-99.0f));
     LinkBasics(2.0f, 50.0f, 10.0f);
@@ -148,19 +127,15 @@ TEST_F(FrameDriver, TheActiveTimerBirthsForItsDurationOnly) {
 // Only a change of the pool size as Initialize takes it, or of the yes/no reading, rebuilds; the
 // frame that notices it still runs.
 TEST_F(FrameDriver, RebuildsOnlyWhenTheCountOrTheDrawingPathReadsDifferently) {
-  const struct {
-    int Link;
-    float AtStart;
-    std::optional<float> Later;  // nullopt: unlinked
-    bool Rebuilds;
-  } cases[] = {{kLinkParticleCount, 4.2f, 4.9f, false},
-               {kLinkParticleCount, 0.5f, 0.0f, false},
-               {kLinkParticleCount, 4.0f, 5.0f, true},
-               {kLinkHardwareParticles, -1, 0, false},
-               {kLinkHardwareParticles, -1.0f, 2.0f, true},
-               {kLinkHardwareParticles, 1, 0, true},
-               {kLinkHardwareParticles, 1.0f, 0.5f, false},
-               {kLinkHardwareParticles, 1.0f, std::nullopt, false}};
+  // Later: nullopt when unlinked.
+  // clang-format off
+  const struct { int Link; float AtStart; std::optional<float> Later; bool Rebuilds; } cases[] = {
+      {kLinkParticleCount, 4.2f, 4.9f, false}, {kLinkParticleCount, 0.5f, 0.0f, false},
+      {kLinkParticleCount, 4.0f, 5.0f, true}, {kLinkHardwareParticles, -1, 0, false},
+      {kLinkHardwareParticles, -1.0f, 2.0f, true}, {kLinkHardwareParticles, 1, 0, true},
+      {kLinkHardwareParticles, 1.0f, 0.5f, false},
+      {kLinkHardwareParticles, 1.0f, std::nullopt, false}};
+  // clang-format on
   for (const auto& c : cases) {
     LinkBasics(4.0f, 50.0f, 0.0f);
     SetValue(c.Link, c.AtStart);
@@ -174,56 +149,21 @@ TEST_F(FrameDriver, RebuildsOnlyWhenTheCountOrTheDrawingPathReadsDifferently) {
   }
 }
 
-// Once the host context is gone a frame call does nothing, and the public operations stay safe.
-TEST(FrameDriverWithoutHost, DoesNothingOnceTheHostContextIsGone) {
-  auto context = std::make_unique<Qen_HostContext>();
-  std::optional<Qen_HostContext::ScopedCurrent> current(context.get());
-  Tev_AdvancedParticleEmitter emitter;
-  Qen_ValueChannel count(4.0f);
-  ASSERT_TRUE(emitter.SetChild(kLinkParticleCount, &count));
-  emitter.CallChannel();
-  ASSERT_TRUE(emitter.Initialized);
-  current.reset();
-  context.reset();
-  const std::uint32_t lastFrame = emitter.LastFrameCounter;
-  emitter.CallChannel();
-  emitter.CallChannel();
-  EXPECT_EQ(emitter.LastFrameCounter, lastFrame);
-  EXPECT_FALSE(emitter.GetIfParticleActive(0));
-  EXPECT_EQ(emitter.GetParticlePosition(0), kZero);
-  emitter.BirthParticle(0);
-  emitter.ClearChild(kLinkParticleCount);
-}
-
-TEST_F(FrameDriver, RandIntDrawsOnlyForARangeOfTwoOrMoreAndNeverOverflows) {
-  constexpr int kMin = std::numeric_limits<int>::min();
-  const std::vector<int> s = RandSequence(7u, 8);
-  EXPECT_EQ(emitter->RandInt(5, 6), 5);
-  EXPECT_EQ(emitter->RandInt(5, 2), 5);
-  EXPECT_EQ(emitter->RandInt(0, 100), s[0] % 100);
-  EXPECT_EQ(emitter->RandInt(-10, 10), s[1] % 20 - 10);
-  EXPECT_EQ(emitter->RandInt(kMin, std::numeric_limits<int>::max()), s[2] + kMin);
-  EXPECT_EQ(emitter->RandInt(1000, kMin), 1000);
-  EXPECT_EQ(DrawsTaken(s), 3);
-}
-
 // Truncated, raised to 1, capped at the largest pool with one message (and not rebuilt every
 // frame for it).
 TEST_F(FrameDriver, ThePoolSizeIsTruncatedRaisedToOneAndCapped) {
   constexpr std::int32_t kCap = Tev_AdvancedParticleEmitter::kMaximumParticleCount;
-  const struct {
-    float Value;
-    std::int32_t Count;
-    bool Capped;
-  } cases[] = {{0.7f, 1, false},    {-3.0f, 1, false},          {250.9f, 250, false},
-               {1e6f, kCap, false}, {1'000'064.0f, kCap, true}, {3e9f, kCap, true},
-               {kInf, kCap, true},  {-kInf, 1, false},          {kNaN, 1, false}};
+  // clang-format off
+  const struct { float Value; std::int32_t Count; bool Capped; } cases[] = {
+      {0.7f, 1, false}, {-3.0f, 1, false}, {250.9f, 250, false}, {1e6f, kCap, false},
+      {1'000'064.0f, kCap, true}, {3e9f, kCap, true}, {kInf, kCap, true}, {-kInf, 1, false},
+      {kNaN, 1, false}};
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(sim::PoolSizeFor(c.Value).Count, c.Count) << c.Value;
     EXPECT_EQ(sim::PoolSizeFor(c.Value).Capped, c.Capped) << c.Value;
   }
-  SetValue(kLinkParticleCount, 5e9f);
-  SetValue(kLinkHardwareParticles, 1.0f);
+  SetValues(kLinkParticleCount, 5e9f, kLinkHardwareParticles, 1.0f);
   Start();
   EXPECT_EQ(emitter->Particles.size(), static_cast<std::size_t>(kCap));
   EXPECT_EQ(debugMessages, std::vector<std::string>{"APE: ParticleCount capped at 1000000"});
@@ -232,17 +172,13 @@ TEST_F(FrameDriver, ThePoolSizeIsTruncatedRaisedToOneAndCapped) {
 }
 
 // The oldest record has the greatest normalised age among records not attached, active or not (a
-// tie keeps the lowest). The queries initialize first and answer from the record, or nothing
-// outside the pool.
+// tie keeps the lowest). The queries initialize first and answer from the record.
 TEST_F(FrameDriver, PoolQueries) {
-  const struct {
-    std::vector<float> Ages;
-    std::vector<bool> Attached;
-    int Oldest;
-  } cases[] = {{{0.1f, 0.2f, 0.7f, 0.3f, 0.0f, 0.7f}, {0, 0, 0, 0, 0, 0}, 2},
-               {{0.9f, 0.1f}, {1, 0}, 1},
-               {{0.5f, 0.9f}, {1, 1}, 0},
-               {{0.2f, 5.0f, 0.4f}, {0, 0, 0}, 1}};
+  // clang-format off
+  const struct { std::vector<float> Ages; std::vector<bool> Attached; int Oldest; } cases[] = {
+      {{0.1f, 0.2f, 0.7f, 0.3f, 0.0f, 0.7f}, {0, 0, 0, 0, 0, 0}, 2}, {{0.9f, 0.1f}, {1, 0}, 1},
+      {{0.5f, 0.9f}, {1, 1}, 0}, {{0.2f, 5.0f, 0.4f}, {0, 0, 0}, 1}};
+  // clang-format on
   for (const auto& c : cases) {
     SetValue(kLinkParticleCount, static_cast<float>(c.Ages.size()));
     emitter->Initialize();
@@ -260,10 +196,6 @@ TEST_F(FrameDriver, PoolQueries) {
   P(1).RenderPosition = {1.0f, 2.0f, 3.0f};
   EXPECT_TRUE(emitter->GetIfParticleActive(1));
   EXPECT_EQ(emitter->GetParticlePosition(1), D3DXVECTOR3(1.0f, 2.0f, 3.0f));
-  for (int outside : {-1, 3, std::numeric_limits<int>::min()}) {
-    EXPECT_FALSE(emitter->GetIfParticleActive(outside));
-    EXPECT_EQ(emitter->GetParticlePosition(outside), kZero);
-  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The smoke pair grid against the all-pairs loop. Randomized scenes (births several per frame,
-// deaths, rebirths, particles moved by the collision stage and the smoke collision before their
-// pair stage, coincident and far-flung particles) run once each way must leave every particle's
-// SmokeForce, Position and Velocity the same bit for bit.
+// The smoke pair grid against the all-pairs loop. Random scenes (births several per frame, deaths,
+// rebirths, particles moved by the collision stage and the smoke collision before their pair
+// stage, coincident and far-flung particles, updates with more pairs than the grid holds) run
+// each way must leave every particle's SmokeForce, Position and Velocity the same bit for bit.
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -50,11 +50,10 @@ class SceneRun : public EmitterHost {
     SceneRandom random(seed);
     const float count = static_cast<float>(random.Between(24, 240));
     LinkBasics(count, 0.0f, random.Uniform(200.0f, 4000.0f));
-    SetValue(kLinkHardwareParticles, 1.0f);
-    SetValue(kLinkLogicUpdatesPerSecond, random.Uniform(30.0f, 120.0f));
+    SetValues(kLinkHardwareParticles, 1.0f, kLinkLogicUpdatesPerSecond,
+              random.Uniform(30.0f, 120.0f));
     const float lifespan = random.Uniform(0.2f, 1.0f);
-    SetValue(kLinkLifespanMin, lifespan);
-    SetValue(kLinkLifespanMax, lifespan + random.Uniform(0.0f, 1.5f));
+    SetValues(kLinkLifespanMin, lifespan, kLinkLifespanMax, lifespan + random.Uniform(0.0f, 1.5f));
     // Several particles born on one vertex coincide.
     SetValue(kLinkVertexEmissions, random.Chance(0.25) ? 1.0f : 0.0f);
     SetValue(kLinkReplaceOldParticles, random.Chance(0.5) ? 1.0f : 0.0f);
@@ -64,7 +63,12 @@ class SceneRun : public EmitterHost {
     const bool limited = random.Chance(0.3);
     const float limit = random.Uniform(0.05f, 0.5f);
     if (limited) SetValue(kLinkMaximumSpeed, limit);
-    Tetrahedron(cloud);
+    // Four faces just above the ground.
+    SetEmitterMesh({{0.0f, 0.1f * cloud, 0.0f},
+                    {cloud, 0.1f * cloud, 0.0f},
+                    {0.5f * cloud, 0.1f * cloud, cloud},
+                    {0.5f * cloud, cloud, 0.4f * cloud}},
+                   {0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0});
 
     LinkSmoke();
     const auto envelope = [this](int link, const std::vector<Key>& keys) {
@@ -86,23 +90,20 @@ class SceneRun : public EmitterHost {
     if (shape == 2) repulsion = random.Envelope(0.0f, 10.0f * cloud, 0.0f, 0.01f);
     if (!repulsion.empty()) envelope(Smoke::kLinkRepulsionEnvelope, repulsion);
     if (!attraction.empty()) envelope(Smoke::kLinkAttractionEnvelope, attraction);
-    SetSmokeValue(Smoke::kLinkDrag, random.Chance(0.5) ? random.Uniform(0.8f, 1.0f) : 1.0f);
-    SetSmokeValue(Smoke::kLinkDragFadesWithAge, random.Chance(0.3) ? 1.0f : 0.0f);
+    SetSmokeValues(Smoke::kLinkDrag, random.Chance(0.5) ? random.Uniform(0.8f, 1.0f) : 1.0f);
+    SetSmokeValues(Smoke::kLinkDragFadesWithAge, random.Chance(0.3) ? 1.0f : 0.0f);
 
     const bool plane = random.Chance(0.6);
     const float rates[] = {random.Uniform(0.0f, 0.6f), random.Uniform(0.0f, 1.0f),
                            random.Uniform(0.0f, 1.0f), random.Uniform(0.0f, 0.2f)};
-    SetSmokeValue(Smoke::kLinkCollisionEnabled, random.Chance(0.4) ? 1.0f : 0.0f);
-    SetSmokeValue(Smoke::kLinkRecheckCollision, random.Chance(0.5) ? 1.0f : 0.0f);
-    SetSmokeValue(Smoke::kLinkCollisionProbeMinimum, random.Uniform(0.0f, 1.0f));
+    SetSmokeValues(Smoke::kLinkCollisionEnabled, random.Chance(0.4) ? 1.0f : 0.0f);
+    SetSmokeValues(Smoke::kLinkRecheckCollision, random.Chance(0.5) ? 1.0f : 0.0f);
+    SetSmokeValues(Smoke::kLinkCollisionProbeMinimum, random.Uniform(0.0f, 1.0f));
     if (plane) {
       Link(*emitter, kLinkMultiCollisionManager, Make<Tev_MultiCollisionManager>())
           ->AddPlane(kZero, {0.0f, 1.0f, 0.0f});
-      SetValue(kLinkAttachRate, rates[0]);
-      SetValue(kLinkBounceRate, rates[1]);
-      SetValue(kLinkAttachedSlideRate, rates[2]);
-      SetValue(kLinkAttachedSlidingHeight, rates[3]);
-      SetValue(kLinkAttachedLifespan, 0.5f);
+      SetValues(kLinkAttachRate, rates[0], kLinkBounceRate, rates[1], kLinkAttachedSlideRate,
+                rates[2], kLinkAttachedSlidingHeight, rates[3], kLinkAttachedLifespan, 0.5f);
     }
 
     const bool oddities = random.Chance(0.3);
@@ -122,15 +123,6 @@ class SceneRun : public EmitterHost {
   }
 
  private:
-  // Four faces just above the ground, `size` across.
-  void Tetrahedron(float size) {
-    SetEmitterMesh({{0.0f, 0.1f * size, 0.0f},
-                    {size, 0.1f * size, 0.0f},
-                    {0.5f * size, 0.1f * size, size},
-                    {0.5f * size, size, 0.4f * size}},
-                   {0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0});
-  }
-
   // Records the grid must treat exactly as the loop does, at the lowest indexes (births take
   // the lowest free record, so these are not overwritten unless old particles are replaced).
   void PlaceOddities(float reach, bool far_outliers) {
@@ -148,27 +140,6 @@ class SceneRun : public EmitterHost {
   }
 };
 
-Outcome RunScene(unsigned seed, sim::PairSearch search) {
-  SceneRun run;
-  return run.Run(seed, search);
-}
-
-// The first particle that differs, named; empty when none does.
-std::string FirstDifference(const Outcome& grid, const Outcome& loop) {
-  if (grid.Particles.size() != loop.Particles.size()) return "pool sizes differ";
-  for (std::size_t i = 0; i < grid.Particles.size(); ++i) {
-    const Particle& a = grid.Particles[i];
-    const Particle& b = loop.Particles[i];
-    const char* field = a.Active != b.Active                    ? "Active"
-                        : !SameBits(a.SmokeForce, b.SmokeForce) ? "SmokeForce"
-                        : !SameBits(a.Position, b.Position)     ? "Position"
-                        : !SameBits(a.Velocity, b.Velocity)     ? "Velocity"
-                                                                : nullptr;
-    if (field) return "particle " + std::to_string(i) + " " + field;
-  }
-  return "";
-}
-
 // Each block of seeds is one test, so that the blocks run in parallel.
 class GridMatchesAllPairs : public ::testing::TestWithParam<unsigned> {};
 
@@ -179,10 +150,17 @@ TEST_P(GridMatchesAllPairs, BitForBitInRandomScenes) {
   int pushed = 0;
   for (unsigned k = 0; k < kScenesPerBlock; ++k) {
     const unsigned seed = GetParam() * kScenesPerBlock + k + 1;
-    const Outcome grid = RunScene(seed, sim::PairSearch::Automatic);
-    const Outcome loop = RunScene(seed, sim::PairSearch::AllPairs);
+    const Outcome grid = SceneRun().Run(seed, sim::PairSearch::Automatic);
+    const Outcome loop = SceneRun().Run(seed, sim::PairSearch::AllPairs);
     EXPECT_EQ(loop.GridSteps, 0);
-    EXPECT_EQ(FirstDifference(grid, loop), "") << "scene seed " << seed;
+    ASSERT_EQ(grid.Particles.size(), loop.Particles.size());
+    for (std::size_t i = 0; i < grid.Particles.size(); ++i) {
+      const Particle& a = grid.Particles[i];
+      const Particle& b = loop.Particles[i];
+      ASSERT_TRUE(a.Active == b.Active && SameBits(a.SmokeForce, b.SmokeForce) &&
+                  SameBits(a.Position, b.Position) && SameBits(a.Velocity, b.Velocity))
+          << "scene seed " << seed << ", particle " << i;
+    }
     if (grid.GridSteps > 0) ++gridScenes;
     for (const Particle& p : grid.Particles) pushed += p.Active && !(p.SmokeForce == kZero);
   }

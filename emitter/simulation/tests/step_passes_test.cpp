@@ -2,9 +2,7 @@
 // updates of a frame's newborns reuse the look their first update sampled, the point-sprite
 // vertices are built in the interpolation's pass over the pool, and the inline vector helpers
 // stand for the D3DX functions.
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -23,12 +21,8 @@ class StepPasses : public EmitterTest {
   // lives short enough that some end.
   void LinkFountain() {
     LinkBasics(400.0f, 60.0f, 3000.0f);
-    SetValue(kLinkHardwareParticles, 1.0f);
-    SetValue(kLinkLifespanMin, 0.2f);
-    SetValue(kLinkLifespanMax, 0.6f);
-    SetValue(kLinkInitialForceStrength, 0.3f);
-    SetValue(kLinkSizeOffsetMax, 1.5f);
-    SetValue(kLinkMaximumSpeed, 0.25f);
+    SetValues(kLinkHardwareParticles, 1.0f, kLinkLifespanMin, 0.2f, kLinkLifespanMax, 0.6f,
+              kLinkInitialForceStrength, 0.3f, kLinkSizeOffsetMax, 1.5f, kLinkMaximumSpeed, 0.25f);
     SetVector(kLinkGlobalForce, {0.0f, -0.01f, 0.002f});
     SetEnvelope(kLinkSizeEnvelope, {{0.0f, 1.0f}, {0.3f, 4.0f}, {1.0f, -0.5f}});
     SetEnvelope(kLinkVertexAlphaEnvelope, {{0.0f, 300.0f}, {0.5f, 128.5f}, {1.0f, 0.0f}});
@@ -62,10 +56,9 @@ TEST_F(StepPasses, CatchUpUpdatesGiveWhatSeparateUpdatesGive) {
     const Particle& a = stepped[static_cast<std::size_t>(i)];
     const Particle& b = P(i);
     live += a.Active;
-    EXPECT_EQ(a.Active, b.Active);
-    EXPECT_TRUE(SameBits(a.Size, b.Size) && SameBits(a.NormalizedAge, b.NormalizedAge));
-    EXPECT_EQ(a.Color, b.Color);
-    EXPECT_TRUE(SameBits(a.Position, b.Position) && SameBits(a.Velocity, b.Velocity));
+    EXPECT_TRUE(a.Active == b.Active && a.Color == b.Color && SameBits(a.Size, b.Size) &&
+                SameBits(a.NormalizedAge, b.NormalizedAge) && SameBits(a.Position, b.Position) &&
+                SameBits(a.Velocity, b.Velocity));
   }
   EXPECT_GT(live, 100);
 }
@@ -115,9 +108,7 @@ TEST(VectorMath, UnitAndCrossMatchD3DXBitForBit) {
     ASSERT_TRUE(SameBits(sim::Unit(a), expected)) << i;
     D3DXVec3Cross(&expected, &a, &b);
     ASSERT_TRUE(SameBits(sim::Cross(a, b), expected)) << i;
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(sim::Length(a)),
-              std::bit_cast<std::uint32_t>(D3DXVec3Length(&a)))
-        << i;
+    ASSERT_TRUE(SameBits(sim::Length(a), D3DXVec3Length(&a))) << i;
   }
 }
 
