@@ -121,7 +121,9 @@ TEST(SceneErrors, EachFaultGivesItsExactMessage) {
     std::string message = "test.json" + c.Message;
     if (const std::size_t dir = message.find("DIR/"); dir != std::string::npos)
       message.replace(dir, 3, folder.Path());
-    EXPECT_EQ(host.ErrorOf(c.Text, folder.Path()), message) << c.Name;
+    std::string error;
+    const bool loaded = host.Load(c.Text, &error, folder.Path()) != nullptr;
+    EXPECT_EQ(loaded ? "(loaded)" : error, message) << c.Name;
   }
 }
 
