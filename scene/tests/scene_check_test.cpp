@@ -31,7 +31,7 @@ std::string OnFloor(const std::string& links) {
 
 struct CheckCase {
   const char* Name;
-  std::string Links;     // put in, replaced, or taken out by null
+  std::string Links;     // a merge patch of the sound links: put in, replaced, or out by null
   std::string Warnings;  // exactly these, in order, each "<path after channels.>: <excerpt>\n"
   const char* ExtraChannels = "";
 };
@@ -94,14 +94,7 @@ TEST(SceneCheck, EachMistakeGivesExactlyItsWarnings) {
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.Name);
     apescene::Json links = apescene::Json::parse(kSoundLinks);
-    const apescene::Json edits = apescene::Json::parse(c.Links);
-    for (const auto& item : edits.items()) {
-      if (item.value().is_null()) {
-        ASSERT_EQ(links.erase(item.key()), 1u) << item.key();
-      } else {
-        links[item.key()] = item.value();
-      }
-    }
+    links.merge_patch(apescene::Json::parse(c.Links));
     TestHost host;
     std::string error;
     const auto scene = host.Load(WithEmitterLinks(links.dump(2), c.ExtraChannels), &error);
