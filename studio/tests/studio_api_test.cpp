@@ -13,11 +13,10 @@ using apescene::Json;
 constexpr char kToken[] = "feedfacefeedfacefeedfacefeedface";
 constexpr char kHost[] = "127.0.0.1:4567";
 
-class StudioApiTest : public ::testing::Test {
+class StudioApiTest : public studiotest::StudioTest {
  protected:
   void SetUp() override {
-    engine_ = studiotest::OpenStudio(folder_, "fountain.json", "null");
-    ASSERT_NE(engine_, nullptr);
+    ASSERT_TRUE(Open("null"));
     api_ = std::make_unique<StudioApi>(*engine_, guard_, "/* chart */");
   }
 
@@ -34,26 +33,37 @@ class StudioApiTest : public ::testing::Test {
 
   Json JsonOf(const HttpResponse& response) { return Json::parse(response.Body); }
 
-  studiotest::TempFolder folder_;
-  std::unique_ptr<StudioEngine> engine_;
   RequestGuard guard_{kToken, {"127.0.0.1", "localhost"}, 4567};
   std::unique_ptr<StudioApi> api_;
 };
 
+// The token, in the header or the address, and the Host and Origin must all name this studio.
 TEST_F(StudioApiTest, OnlyRequestsOfThisStudioAreAnswered) {
+  const std::string token = kToken, other_token = "feedfacefeedfacefeedfacefeedfacX";
   struct Case {
     const char* What;
-    std::string Header, Query, Host, Origin;  // the token in the header or in the address
+    std::string Header, Query, Host, Origin;
     int Status;
   };
+  // clang-format off
   const Case cases[] = {
-      {"as the page sends them", kToken, "", kHost, "", 200},
-      {"token in the address", "", kToken, kHost, "", 200},
+      {"as the page sends them", token, "", kHost, "", 200},
+      {"token in the address", "", token, kHost, "", 200},
+      {"by name, from its own page", token, "", "localhost:4567", "http://localhost:4567", 200},
       {"no token", "", "", kHost, "", 403},
-      {"wrong token in the address", "", "feedface", kHost, "", 403},
-      {"another host name", kToken, "", "attacker.example:4567", "", 403},
-      {"another site's page", kToken, "", kHost, "http://attacker.example", 403},
+      {"wrong token", other_token, "", kHost, "", 403},
+      {"wrong token in the address", "", other_token, kHost, "", 403},
+      {"token cut short", token.substr(0, 31), "", kHost, "", 403},
+      {"token with more", token + "0", "", kHost, "", 403},
+      {"a name rebound to this machine", token, "", "attacker.example:4567", "", 403},
+      {"another port", token, "", "127.0.0.1:4568", "", 403},
+      {"no Host", token, "", "", "", 403},
+      {"a page of another site", token, "", kHost, "http://attacker.example", 403},
+      {"another port's page", token, "", kHost, "http://127.0.0.1:9000", 403},
+      {"another scheme", token, "", kHost, "https://127.0.0.1:4567", 403},
+      {"an opaque origin", token, "", kHost, "null", 403},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (const std::string method : {"GET", "POST"}) {
       HttpRequest request = Request(method, method == "GET" ? "/api/state" : "/api/step", "{}");
