@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
-#include <fstream>
 
 #include "scene/tests/scene_test_host.h"
 #include "studio/edit_rules.h"
@@ -15,6 +14,7 @@ namespace {
 
 using apescene::Json;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 TEST(RequestGuard, NewTokensAreLongAndDiffer) {
   const std::string a = RequestGuard::NewToken(), b = RequestGuard::NewToken();
@@ -35,18 +35,14 @@ TEST(SceneFolder, NamesStayInsideTheFolder) {
   const std::string canonical = std::filesystem::canonical(folder).string();
   for (const char* name : {"a.json", "sub/a.json", "new/a.json", "in_link/a.json"}) {
     std::string error;
-    EXPECT_EQ(scene_folder.Resolve(name, &error).string().rfind(canonical, 0), 0u)
-        << name << ": " << error;
+    EXPECT_THAT(scene_folder.Resolve(name, &error).string(), StartsWith(canonical)) << error;
   }
-  for (const char* name :
-       {"", "../a.json", "sub/../../a.json", "./a.json", "/etc/passwd", "a\\..\\b.json",
-        "out_link/a.json", "out_link", "a\nb.json", "c:a.json"}) {
+  for (const std::string& name : std::initializer_list<std::string>{
+           "", "../a.json", "sub/../../a.json", "./a.json", "/etc/passwd", "a\\..\\b.json",
+           "out_link/a.json", "out_link", "a\nb.json", "c:a.json", std::string(300, 'a')}) {
     std::string error;
-    EXPECT_TRUE(scene_folder.Resolve(name, &error).empty()) << name;
-    EXPECT_FALSE(error.empty()) << name;
+    EXPECT_TRUE(scene_folder.Resolve(name, &error).empty() && !error.empty()) << name;
   }
-  std::string error;
-  EXPECT_TRUE(scene_folder.Resolve(std::string(300, 'a'), &error).empty());
 }
 
 TEST(EditRules, NumbersMustBeFiniteAndInRange) {

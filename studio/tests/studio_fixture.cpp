@@ -11,10 +11,8 @@ bool StudioTest::Open(const std::string& device) {
   apestudio::StudioOptions options{
       .Source = {}, .Folder = folder_.Path(), .SaveName = "fountain.json", .DeviceKind = device};
   std::string error;
-  if (!apescene::ReadSceneFile(folder_.File("fountain.json"), &options.Source, &error)) {
-    ADD_FAILURE() << error;
-    return false;
-  }
+  EXPECT_TRUE(apescene::ReadSceneFile(folder_.File("fountain.json"), &options.Source, &error))
+      << error;
   engine_ = std::make_unique<apestudio::StudioEngine>(options);
   const bool opened = engine_->Open(&error);
   if (!opened) ADD_FAILURE() << error;
