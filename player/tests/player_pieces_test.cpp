@@ -89,7 +89,7 @@ TEST(RenderOutputTest, PicturesMakeFramesSheetAndPreviewAndStaleFramesGo) {
   ASSERT_TRUE(gif != nullptr && DGifSlurp(gif) == GIF_OK) << code;
   EXPECT_EQ(gif->ImageCount, 2);
   DGifCloseFile(gif, &code);
-  // Every output is there and follows the user's umask alike (the preview was owner-only).
+  // Every output is there and follows the user's umask alike, the preview too.
   auto mode = [&](const char* name) { return fs::status(folder.File(name)).permissions(); };
   EXPECT_EQ(mode("preview.gif"), mode("contact_sheet.png"));
   EXPECT_EQ(mode("preview.gif"), mode("stats.csv"));
