@@ -2,10 +2,12 @@
 // particles born and killed within one frame, which a comparison of pools cannot see.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "player/render_device.h"
 #include "player/scene_player.h"
+#include "scene/json_values.h"
 #include "scene/tests/scene_test_host.h"
 
 namespace scenetest {
@@ -21,62 +23,52 @@ using Totals = std::array<long long, 5>;
 Totals Render(const std::string& scene_text) {
   TestHost host;
   std::string error;
-  std::unique_ptr<apescene::Scene> scene = host.Load(scene_text, &error);
+  const auto scene = host.Load(scene_text, &error);
   EXPECT_NE(scene, nullptr) << error;
-  std::unique_ptr<apeplayer::RenderDevice> device =
-      apeplayer::RenderDevice::Create("null", 64, 64, &error);
+  const auto device = apeplayer::RenderDevice::Create("null", 64, 64, &error);
   if (scene == nullptr || device == nullptr) return {};
   host.DeviceChannel->SetDevice(device->Device());
   apeplayer::ScenePlayer renderer(*scene, *device, host.Context, host.Clock, 64, 64, 25.0, 1);
   renderer.Prime();
-  Totals totals{};
+  Totals t{};
   for (int frame = 1; frame <= 25; ++frame) {
-    const apeplayer::ParticleCounts counts = renderer.RenderFrame(frame).Particles;
-    totals[0] += counts.Births;
-    totals[1] += counts.Deaths;
-    totals[2] += counts.LogicSteps;
-    totals[3] = counts.Live;
-    totals[4] = std::max<long long>(totals[4], counts.Live);
+    const apeplayer::ParticleCounts c = renderer.RenderFrame(frame).Particles;
+    t = {t[0] + c.Births, t[1] + c.Deaths, t[2] + c.LogicSteps, c.Live,
+         std::max<long long>(t[4], c.Live)};
   }
-  return totals;
+  return t;
 }
 
 TEST(ExactCountsTest, WholeRendersCountEveryBirthAndDeath) {
-  const std::string emitting = R"("Emitter": {"shape": "disc", "radius": 0.1},
-      "Emitter_Active?": 1, "Logic Updates Per Second": 60, "Births Per Second": 100, )";
+  const char* const emitting =
+      R"({"Emitter": {"shape": "disc", "radius": 0.1}, "Emitter_Active?": 1,
+      "Logic Updates Per Second": 60, "Births Per Second": 100, "Lifespan_Min": 100, "Lifespan_Max": 100})";
   const std::string floor = R"("floor": {"type": "MultiCollisionManager",
       "colliders": [{"shape": "plane", "point": [0, 0, 0], "normal": [0, 1, 0]}]})";
   struct Case {
     const char* Name;
     Totals Expected;
-    std::string Links;  // the emitter's, after `emitting` unless they start with "{"
-    std::string ExtraChannels = "";
+    const char* Links;  // a merge patch of `emitting`; the floor is there for a row to link
   };
+  // clang-format off
   const Case cases[] = {
       // A life of 0 s ends in the first logic step, in the frame of the birth.
-      {"DyingInTheirFirstStep", Totals{99, 99, 60, 0, 0},
-       R"("ParticleCount": 50, "Lifespan_Min": 0, "Lifespan_Max": 0)"},
+      {"DyingInTheirFirstStep", Totals{99, 99, 60, 0, 0}, R"({"ParticleCount": 50, "Lifespan_Min": 0, "Lifespan_Max": 0})"},
       // Born just above a floor and thrown at it: the first collision stage kills every one.
       {"KilledByACollisionInTheirFirstStep", Totals{99, 99, 60, 0, 0},
-       R"("ParticleCount": 50, "Lifespan_Min": 5, "Lifespan_Max": 5, "Bounce Rate": 0,
-          "Emitter Motion": {"translation": [0, 0.05, 0]}, "InitialForce_Override": [0, -1, 0],
-          "MultiCollisionManager": "floor")",
-       floor},
-      {"AFullPoolTakesOnlyItsFreeRecords", Totals{10, 0, 60, 10, 10},
-       R"("ParticleCount": 10, "Lifespan_Min": 100, "Lifespan_Max": 100)"},
+       R"({"ParticleCount": 50, "Lifespan_Min": 5, "Lifespan_Max": 5, "Bounce Rate": 0, "MultiCollisionManager": "floor",
+           "Emitter Motion": {"translation": [0, 0.05, 0]}, "InitialForce_Override": [0, -1, 0]})"},
+      {"AFullPoolTakesOnlyItsFreeRecords", Totals{10, 0, 60, 10, 10}, R"({"ParticleCount": 10})"},
       // One record, replaced by every birth: each birth but the last ends the one before.
-      {"AFullPoolThatReplaces", Totals{99, 98, 60, 1, 1},
-       R"("ParticleCount": 1, "ReplaceOldParticles?": 1, "Lifespan_Min": 100, "Lifespan_Max": 100)"},
-      {"NoMesh", Totals{0, 0, 60, 0, 0},
-       R"({"Emitter_Active?": 1, "Logic Updates Per Second": 60, "Births Per Second": 100,
-           "ParticleCount": 10})"},
-      {"Inactive", Totals{0, 0, 60, 0, 0},
-       R"({"Emitter": {"shape": "disc"}, "Emitter_Active?": 0, "Logic Updates Per Second": 60,
-           "Births Per Second": 100, "ParticleCount": 10})"},
+      {"AFullPoolThatReplaces", Totals{99, 98, 60, 1, 1}, R"({"ParticleCount": 1, "ReplaceOldParticles?": 1})"},
+      {"NoMesh", Totals{0, 0, 60, 0, 0}, R"({"Emitter": null, "ParticleCount": 10})"},
+      {"Inactive", Totals{0, 0, 60, 0, 0}, R"({"Emitter_Active?": 0, "ParticleCount": 10})"},
   };
+  // clang-format on
   for (const Case& c : cases) {
-    const std::string links = c.Links[0] == '{' ? c.Links : "{" + emitting + c.Links + "}";
-    EXPECT_EQ(Render(WithEmitterLinks(links, c.ExtraChannels)), c.Expected) << c.Name;
+    apescene::Json links = apescene::Json::parse(emitting);
+    links.merge_patch(apescene::Json::parse(c.Links));
+    EXPECT_EQ(Render(WithEmitterLinks(links.dump(), floor)), c.Expected) << c.Name;
   }
 }
 

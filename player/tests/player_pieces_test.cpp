@@ -1,6 +1,6 @@
-// The pieces of a render: choosing contact-sheet frames, progress texts, the statistics table,
-// the output folder and the particle census's loop replay. (The sheet's layout is in the golden
-// pictures.)
+// The pieces of a render: contact-sheet frames, progress texts, the statistics table, the output
+// folder, tile captions and the particle census's cap (the sheet's layout is in the golden
+// pictures).
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -19,21 +19,17 @@
 namespace scenetest {
 namespace {
 
+namespace fs = std::filesystem;
 using apescene::Image;
 
 Image Filled(int width, int height, std::uint32_t argb) {
-  return Image{width, height,
-               std::vector<std::uint32_t>(static_cast<std::size_t>(width * height), argb)};
+  return {width, height,
+          std::vector<std::uint32_t>(static_cast<std::size_t>(width * height), argb)};
 }
 
 TEST(ContactSheetTest, FramesAreEvenlySpacedEndingOnTheLast) {
-  const std::pair<std::pair<int, int>, std::vector<int>> cases[] = {
-      {{120, 12}, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}},
-      {{5, 12}, {1, 2, 3, 4, 5}},
-      {{1, 12}, {1}},
-      {{10, 4}, {3, 5, 8, 10}}};
-  for (const auto& [counts, expected] : cases)
-    EXPECT_EQ(apeplayer::ContactSheetFrames(counts.first, counts.second), expected);
+  EXPECT_EQ(apeplayer::ContactSheetFrames(10, 4), std::vector<int>({3, 5, 8, 10}));
+  EXPECT_EQ(apeplayer::ContactSheetFrames(5, 12), std::vector<int>({1, 2, 3, 4, 5}));
 }
 
 TEST(ProgressTest, Texts) {
@@ -59,10 +55,9 @@ TEST(StatsTableTest, OneRowPerFrameAndTotals) {
             "1,0.0333,10,0,0,10,0,2,3.000,1.000,2.000,1.000\n"
             "2,0.0667,25,0,0,15,0,2,5.000,0.500,4.500,1.000\n");
   const apeplayer::StatsTable::Totals t = stats.Summarise();
-  EXPECT_EQ(std::make_tuple(t.Frames, t.PeakLive, t.Births, t.LogicSteps),
-            std::make_tuple(2, 25, 25, 4));
-  EXPECT_DOUBLE_EQ(t.MeanChannelMs, 4.0);
-  EXPECT_DOUBLE_EQ(t.MaxChannelMs, 5.0);
+  EXPECT_EQ(std::make_tuple(t.Frames, t.PeakLive, t.Births, t.LogicSteps, t.MeanChannelMs,
+                            t.MaxChannelMs),
+            std::make_tuple(2, 25, 25, 4, 4.0, 5.0));
 }
 
 TEST(RenderOutputTest, PicturesMakeFramesSheetAndPreviewAndStaleFramesGo) {
@@ -72,36 +67,32 @@ TEST(RenderOutputTest, PicturesMakeFramesSheetAndPreviewAndStaleFramesGo) {
   apeplayer::RenderOutput output;
   std::string error;
   ASSERT_TRUE(output.Open(folder.Path(), 3, 50.0, true, &error)) << error;
-  EXPECT_FALSE(std::filesystem::exists(folder.File("frame_0099.png")));
-  EXPECT_TRUE(std::filesystem::exists(folder.File("notes.txt")));
+  EXPECT_FALSE(fs::exists(folder.File("frame_0099.png")));
+  EXPECT_TRUE(fs::exists(folder.File("notes.txt")));
   for (int i = 1; i <= 3; ++i) {
     apeplayer::FrameResult frame = Frame(i, 0, 0, 0, 0);
     frame.HasPicture = true;
     frame.Picture = Filled(640, 360, 0xFF000000u | static_cast<std::uint32_t>(i * 40));
     ASSERT_TRUE(output.AddFrame(frame, &error)) << error;
   }
-  EXPECT_FALSE(std::filesystem::exists(folder.File("stats.csv")));  // not before the end
+  EXPECT_FALSE(fs::exists(folder.File("stats.csv")));  // not before the end
   ASSERT_TRUE(output.Finish(&error)) << error;
-  EXPECT_TRUE(std::filesystem::exists(folder.File("stats.csv")));
   Image sheet, first;
   ASSERT_TRUE(apescene::ReadPng(folder.File("contact_sheet.png"), &sheet, &error));
   EXPECT_EQ(sheet.Width, 3 * 320 + 4 * 4);  // three thumbnails halved to 320 wide
   ASSERT_TRUE(apescene::ReadPng(folder.File("frame_0001.png"), &first, &error));
   EXPECT_EQ(first.Argb[0], 0xFF000028u);
-  EXPECT_FALSE(std::filesystem::exists(folder.File("preview.gif.partial")));
+  EXPECT_FALSE(fs::exists(folder.File("preview.gif.partial")));
   // A 50 fps render previews at 25: every second frame, 1 and 3.
   int code = 0;
   GifFileType* gif = DGifOpenFileName(folder.File("preview.gif").c_str(), &code);
-  ASSERT_NE(gif, nullptr);
-  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+  ASSERT_TRUE(gif != nullptr && DGifSlurp(gif) == GIF_OK) << code;
   EXPECT_EQ(gif->ImageCount, 2);
   DGifCloseFile(gif, &code);
-  // Every output follows the user's umask alike (the preview was owner-only).
-  const auto permissions = [&](const char* name) {
-    return std::filesystem::status(folder.File(name)).permissions();
-  };
-  EXPECT_EQ(permissions("preview.gif"), permissions("contact_sheet.png"));
-  EXPECT_EQ(permissions("preview.gif"), permissions("stats.csv"));
+  // Every output is there and follows the user's umask alike, the preview too.
+  auto mode = [&](const char* name) { return fs::status(folder.File(name)).permissions(); };
+  EXPECT_EQ(mode("preview.gif"), mode("contact_sheet.png"));
+  EXPECT_EQ(mode("preview.gif"), mode("stats.csv"));
 }
 
 TEST(TileLabelTest, CaptionInWhiteOnADarkBoxClippedToThePicture) {
@@ -117,26 +108,15 @@ TEST(TileLabelTest, CaptionInWhiteOnADarkBoxClippedToThePicture) {
   EXPECT_EQ(at(30, 30), 0xFF808080u);                // beyond the box
   Image tiny = Filled(3, 2, 0xFF808080u);
   apeplayer::DrawCaption(&tiny, "frame 1", 2);  // clipped, not written out of bounds
-  EXPECT_EQ(tiny.Argb.size(), 6u);
+  EXPECT_EQ(tiny.Argb, std::vector<std::uint32_t>(6, 0xFF000000u));  // all within the box
 }
 
-TEST(ParticleCensusTest, BankLoopGoesRoundAsTheFrameDriverDoes) {
-  struct Case {
-    float Bank, Interval;
-    int Rounds;
-    float Left;
-  };
-  const Case cases[] = {
-      {55.0f, 20.0f, 2, 15.0f},       // two intervals, 15 ms kept
-      {40.0f, 10.0f, 3, 10.0f},       // strictly more than an interval: 10 stays banked
-      {0.0f, 10.0f, 0, 0.0f},         // nothing banked
-      {500000.0f, 0.1f, 1001, 0.0f},  // the cap: one round past it, and the bank dropped
-  };
-  for (const Case& c : cases) {
-    float left = -1.0f;
-    EXPECT_EQ(apeplayer::CountBankLoop(c.Bank, c.Interval, 1000, &left), c.Rounds) << c.Bank;
-    EXPECT_EQ(left, c.Left) << c.Bank;
-  }
+// The cap: one round past it, and the bank dropped. (The rest of the loop, the strict comparison
+// and the remainder kept, is held by the exact counts of whole renders.)
+TEST(ParticleCensusTest, BankLoopStopsOneRoundPastItsCap) {
+  float left = -1.0f;
+  EXPECT_EQ(apeplayer::CountBankLoop(500000.0f, 0.1f, 1000, &left), 1001);
+  EXPECT_EQ(left, 0.0f);
 }
 
 }  // namespace

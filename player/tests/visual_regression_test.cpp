@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
-#include <ostream>
 
 #include "platform/devices/gl/tests/gl_required.h"
 #include "player/contact_sheet.h"
@@ -22,9 +20,8 @@
 namespace scenetest {
 namespace {
 
-// Mesa's shader disk cache runs a thread of its own that LeakSanitizer's check at exit can trip
-// over (the check itself then crashes), and it would write into the user's cache folder; these
-// small renders need no cache. Set before any GL driver is loaded; a value given outside stands.
+// Mesa's shader disk cache runs a thread that LeakSanitizer's check at exit can trip over, and it
+// writes to the user's cache folder: these small renders go without. A value given outside stands.
 [[maybe_unused]] const bool kNoShaderCache = [] {
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   return true;
@@ -43,56 +40,59 @@ constexpr int kFrames = 60;
 constexpr int kPixelTolerance = 24;
 constexpr double kMaxDifferingShare = 0.005;
 
-// How many pixels differ by more than kPixelTolerance in a colour channel; -1 when the
-// pictures' sizes differ.
-long DifferingPixels(const apescene::Image& expected, const apescene::Image& actual) {
-  if (expected.Width != actual.Width || expected.Height != actual.Height ||
-      expected.Argb.size() != actual.Argb.size() || expected.Argb.empty())
-    return -1;
-  long differing = 0;
-  for (std::size_t i = 0; i < expected.Argb.size(); ++i) {
-    int largest = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-      largest = std::max(largest, std::abs(static_cast<int>((expected.Argb[i] >> shift) & 0xFF) -
-                                           static_cast<int>((actual.Argb[i] >> shift) & 0xFF)));
-    differing += largest > kPixelTolerance;
-  }
-  return differing;
-}
-
 // Empty when the pictures match, else how they differ.
 std::string Mismatch(const apescene::Image& expected, const apescene::Image& actual) {
-  const long differing = DifferingPixels(expected, actual);
-  if (differing < 0) return "the pictures differ in size";
-  if (differing <= kMaxDifferingShare * static_cast<double>(expected.Argb.size())) return "";
-  return std::to_string(differing) + " of " + std::to_string(expected.Argb.size()) +
+  const std::size_t pixels = expected.Argb.size();
+  if (expected.Width != actual.Width || expected.Height != actual.Height ||
+      actual.Argb.size() != pixels || pixels == 0)
+    return "the pictures differ in size";
+  long differing = 0;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    bool differs = false;
+    for (int shift = 0; shift < 24; shift += 8)
+      differs |= std::abs(static_cast<int>((expected.Argb[i] >> shift) & 0xFF) -
+                          static_cast<int>((actual.Argb[i] >> shift) & 0xFF)) > kPixelTolerance;
+    differing += differs;
+  }
+  if (differing <= kMaxDifferingShare * static_cast<double>(pixels)) return "";
+  return std::to_string(differing) + " of " + std::to_string(pixels) +
          " pixels differ by more than " + std::to_string(kPixelTolerance);
 }
 
-std::string GoldenFile(const std::string& name) {
-  return std::string(APE_SOURCE_DIR) + "/player/tests/golden/" + name + ".png";
-}
-bool UpdatingGolden() {
-  const char* update = std::getenv("APE_UPDATE_GOLDEN");
-  return update != nullptr && std::string(update) == "1";
-}
+struct SheetCase {
+  const char* Name;
+  const char* Scene;
+  const char* From = nullptr;  // a piece of the scene's text replaced by To; none: unaltered
+  const char* To = nullptr;
+};
 
-// The sheet of frames 15, 30, 45 and 60 of the scene, or nothing with the reason in *problem
-// (*skip when the reason is that this machine has no GL).
-std::optional<apescene::Image> RenderSheet(const apescene::SceneSource& source,
-                                           std::string* problem, bool* skip) {
-  apescene::RenderSettings settings;
-  if (!apescene::ReadSceneSettings(source, &settings, problem)) return std::nullopt;
-  std::unique_ptr<apeplayer::RenderDevice> device =
-      apeplayer::RenderDevice::Create("gl", kWidth, kHeight, problem);
-  *skip = device == nullptr;
-  if (device == nullptr) return std::nullopt;
+class VisualRegressionTest : public ::testing::TestWithParam<SheetCase> {};
+
+TEST_P(VisualRegressionTest, MatchesItsGoldenPictureUnlessAltered) {
+  const SheetCase& c = GetParam();
+  const bool altered = c.From != nullptr;
+  const char* update = std::getenv("APE_UPDATE_GOLDEN");
+  const bool updating = update != nullptr && std::string(update) == "1";
+  if (altered && updating) GTEST_SKIP() << "updating the golden pictures";
+  const std::string root = APE_SOURCE_DIR,
+                    golden_file = root + "/player/tests/golden/" + c.Scene + ".png";
+  apescene::SceneSource source;
+  std::string problem;
+  ASSERT_TRUE(apescene::ReadSceneFile(root + "/scenes/" + c.Scene + ".json", &source, &problem))
+      << problem;
+  if (altered) {
+    const std::size_t at = source.Text.find(c.From);
+    ASSERT_NE(at, std::string::npos) << "the scene no longer has " << c.From;
+    source.Text.replace(at, std::string(c.From).size(), c.To);
+  }
+  const auto device = apeplayer::RenderDevice::Create("gl", kWidth, kHeight, &problem);
+  if (device == nullptr) APE_END_TEST_WITHOUT_GL("no OpenGL context: " + problem);
   TestHost host;
   host.DeviceChannel->SetDevice(device->Device());
-  std::unique_ptr<apescene::Scene> scene = apescene::LoadScene(source, host.Loader, problem);
-  if (scene == nullptr) return std::nullopt;
+  const auto scene = apescene::LoadScene(source, host.Loader, &problem);
+  ASSERT_NE(scene, nullptr) << problem;
   apeplayer::ScenePlayer renderer(*scene, *device, host.Context, host.Clock, kWidth, kHeight,
-                                  settings.Fps, settings.Seed);
+                                  scene->Settings.Fps, scene->Settings.Seed);
   renderer.Prime();
   const std::vector<int> shown = apeplayer::ContactSheetFrames(kFrames, 4);
   std::vector<apescene::Image> pictures;
@@ -101,81 +101,49 @@ std::optional<apescene::Image> RenderSheet(const apescene::SceneSource& source,
     if (std::find(shown.begin(), shown.end(), frame) != shown.end())
       pictures.push_back(std::move(result.Picture));
   }
-  return apeplayer::BuildContactSheet(pictures, 2, 2, 0xFF000000u);
-}
+  const apescene::Image sheet = apeplayer::BuildContactSheet(pictures, 2, 2, 0xFF000000u);
 
-struct SheetCase {
-  const char* Name;
-  const char* Scene;
-  const char* From = nullptr;  // a piece of the scene's text replaced by To; none: unaltered
-  const char* To = nullptr;
-  // Failures name the case, not its bytes.
-  friend void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.Name; }
-};
-
-class VisualRegressionTest : public ::testing::TestWithParam<SheetCase> {};
-
-TEST_P(VisualRegressionTest, MatchesItsGoldenPictureUnlessAltered) {
-  const SheetCase& c = GetParam();
-  const bool altered = c.From != nullptr;
-  if (altered && UpdatingGolden()) GTEST_SKIP() << "updating the golden pictures";
-  apescene::SceneSource source;
-  std::string problem;
-  ASSERT_TRUE(apescene::ReadSceneFile(std::string(APE_SOURCE_DIR) + "/scenes/" + c.Scene + ".json",
-                                      &source, &problem))
-      << problem;
-  if (altered) {
-    const std::size_t at = source.Text.find(c.From);
-    ASSERT_NE(at, std::string::npos) << "the scene no longer has " << c.From;
-    source.Text.replace(at, std::string(c.From).size(), c.To);
-  }
-  bool skip = false;
-  const std::optional<apescene::Image> sheet = RenderSheet(source, &problem, &skip);
-  if (skip) APE_END_TEST_WITHOUT_GL("no OpenGL context: " + problem);
-  ASSERT_TRUE(sheet.has_value()) << problem;
-
-  if (UpdatingGolden()) {
-    ASSERT_TRUE(apescene::WritePng(GoldenFile(c.Scene), *sheet, false, &problem)) << problem;
-    std::printf("wrote %s\n", GoldenFile(c.Scene).c_str());
+  if (updating) {
+    ASSERT_TRUE(apescene::WritePng(golden_file, sheet, false, &problem)) << problem;
+    std::printf("wrote %s\n", golden_file.c_str());
     return;
   }
   apescene::Image golden;
-  ASSERT_TRUE(apescene::ReadPng(GoldenFile(c.Scene), &golden, &problem))
+  ASSERT_TRUE(apescene::ReadPng(golden_file, &golden, &problem))
       << problem << " (make update-golden writes it)";
-  const std::string mismatch = Mismatch(golden, *sheet);
+  const std::string mismatch = Mismatch(golden, sheet);
   if (altered) {
     EXPECT_NE(mismatch, "") << "the altered scene matches the golden picture";
   } else if (!mismatch.empty()) {
     // Kept beside the test program for a look.
     const std::string actual = std::string("visual_actual_") + c.Scene + ".png";
-    apescene::WritePng(actual, *sheet, false, &problem);
+    apescene::WritePng(actual, sheet, false, &problem);
     ADD_FAILURE() << c.Scene << ": " << mismatch << "; this render is in "
                   << std::filesystem::absolute(actual).string()
                   << " (make update-golden accepts it)";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, VisualRegressionTest,
-    ::testing::Values(
-        SheetCase{"fountain", "fountain"}, SheetCase{"point_sprites", "point_sprites"},
-        SheetCase{"wall_sparks", "wall_sparks"}, SheetCase{"smoke_ceiling", "smoke_ceiling"},
-        SheetCase{"attractor_swirl", "attractor_swirl"},
-        SheetCase{"torus_emitter", "torus_emitter"},
-        SheetCase{"FountainWithFewerBirths", "fountain", R"("Births Per Second": 450)",
-                  R"("Births Per Second": 300)"},
-        SheetCase{"GreenerFountain", "fountain",
-                  R"("Green Color Envelope": [[0, 240], [0.5, 160], [1, 70]])",
-                  R"("Green Color Envelope": [[0, 240], [0.5, 240], [1, 240]])"},
-        SheetCase{"FountainWithAnotherSeed", "fountain", R"("seed": 1)", R"("seed": 2)"}),
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Scenes, VisualRegressionTest, ::testing::Values(
+    SheetCase{"fountain", "fountain"},
+    SheetCase{"point_sprites", "point_sprites"},
+    SheetCase{"wall_sparks", "wall_sparks"},
+    SheetCase{"smoke_ceiling", "smoke_ceiling"},
+    SheetCase{"attractor_swirl", "attractor_swirl"},
+    SheetCase{"torus_emitter", "torus_emitter"},
+    SheetCase{"FountainWithFewerBirths", "fountain", R"("Births Per Second": 450)", R"("Births Per Second": 300)"},
+    SheetCase{"GreenerFountain", "fountain", R"("Green Color Envelope": [[0, 240], [0.5, 160], [1, 70]])",
+              R"("Green Color Envelope": [[0, 240], [0.5, 240], [1, 240]])"},
+    SheetCase{"FountainWithAnotherSeed", "fountain", R"("seed": 1)", R"("seed": 2)"}),
     [](const ::testing::TestParamInfo<SheetCase>& info) { return info.param.Name; });
+// clang-format on
 
 TEST(ImageCompareTest, ThresholdsSeparateNoiseFromChange) {
   apescene::Image a{100, 100, std::vector<std::uint32_t>(10000, 0xFF202020u)};
   apescene::Image b = a;
   for (int i = 0; i < 50; ++i) b.Argb[static_cast<std::size_t>(i)] = 0xFFFFFFFFu;     // 0.5%
   for (int i = 50; i < 5000; ++i) b.Argb[static_cast<std::size_t>(i)] = 0xFF202038u;  // within 24
-  EXPECT_EQ(DifferingPixels(a, b), 50);
   EXPECT_EQ(Mismatch(a, b), "");
   b.Argb[60] = 0xFF202039u;  // one more, 25 away
   EXPECT_EQ(Mismatch(a, b), "51 of 10000 pixels differ by more than 24");

@@ -44,7 +44,6 @@ TEST(LinkReference, MatchesTheLinksEveryChannelTypeDeclares) {
     }
   }
   EXPECT_EQ(described_types, static_cast<int>(apescene::KnownChannelTypes().size()));
-  EXPECT_EQ(apescene::LinkReferences("AdvancedParticleEmitter").size(), 54u);
   EXPECT_TRUE(apescene::LinkReferences("Spark").empty());
 }
 

@@ -8,14 +8,11 @@ namespace scenetest {
 namespace {
 
 TEST(NameSuggestions, NearSpellingThenSharedWords) {
+  // clang-format off
   const std::vector<std::string> links = {
-      "Births Per Second",
-      "Sliding Size Offset Envelope",
-      "Size Envelope",
-      "Attached Size Offset Envelope",
-      "Lifespan_Min",
-      "Lifespan_Max",
-      "Mulitplicative Size Offset Max (a multiplier between 1 and this is generated)"};
+      "Births Per Second", "Sliding Size Offset Envelope", "Size Envelope", "Attached Size Offset Envelope",
+      "Lifespan_Min", "Lifespan_Max", "Mulitplicative Size Offset Max (a multiplier between 1 and this is generated)"};
+  // clang-format on
   const std::vector<std::string> types = {"Texture", "AdvancedParticleEmitter", "EnvelopeStorage"};
   const struct {
     const char* Wanted;

@@ -31,40 +31,29 @@ std::string OnFloor(const std::string& links) {
 
 struct CheckCase {
   const char* Name;
-  std::string Links;     // put in, replaced, or taken out by null
+  std::string Links;     // a merge patch of the sound links: put in, replaced, or out by null
   std::string Warnings;  // exactly these, in order, each "<path after channels.>: <excerpt>\n"
   const char* ExtraChannels = "";
 };
 
 TEST(SceneCheck, EachMistakeGivesExactlyItsWarnings) {
+  // clang-format off
   const CheckCase cases[] = {
       {"Sound", "{}", ""},
-      {"AnimatedActivityCanBeYes",
-       R"({"Emitter_Active?": {"keys": [[0, 0], [1, 1]], "interpolation": "hold"}})", ""},
-      {"NoColourEnvelopes",
-       R"({"Red Color Envelope": null, "Green Color Envelope": null, "Blue Color Envelope": null})",
+      {"AnimatedActivityCanBeYes", R"({"Emitter_Active?": {"keys": [[0, 0], [1, 1]], "interpolation": "hold"}})", ""},
+      {"NoColourEnvelopes", R"({"Red Color Envelope": null, "Green Color Envelope": null, "Blue Color Envelope": null})",
        "fx: every particle is black\n"},
-      {"ColourEnvelopeInZeroToOne", R"({"Red Color Envelope": [[0, 1], [1, 0.5]]})",
-       "fx.links.\"Red Color Envelope\": run 0..255\n"},
-      {"AlphaEnvelopeInZeroToOne", R"({"Vertex Alpha Envelope": [[0, 1], [1, 0]]})",
-       "fx.links.\"Vertex Alpha Envelope\": run 0..255\n"},
+      {"ColourEnvelopeInZeroToOne", R"({"Red Color Envelope": [[0, 1], [1, 0.5]]})", "fx.links.\"Red Color Envelope\": run 0..255\n"},
+      {"AlphaEnvelopeInZeroToOne", R"({"Vertex Alpha Envelope": [[0, 1], [1, 0]]})", "fx.links.\"Vertex Alpha Envelope\": run 0..255\n"},
       {"NoEmitterMesh", R"({"Emitter": null})", "fx: no \"Emitter\" link\n"},
-      {"LifespanMinAboveMax", R"({"Lifespan_Min": 3, "Lifespan_Max": 1})",
-       "fx.links.Lifespan_Min: 3 s is above \"Lifespan_Max\" (1 s)\n"},
-      {"NegativeLifespans", R"({"Lifespan_Min": -2, "Lifespan_Max": -1})",
-       "fx.links.Lifespan_Min: 0 s or less\n"},
-      {"NegativeMinimumLifespan", R"({"Lifespan_Min": -1, "Lifespan_Max": 2})",
-       "fx.links.Lifespan_Min: negative\n"},
-      {"NoLifespans", R"({"Lifespan_Min": null, "Lifespan_Max": null})",
-       "fx: dies in its first logic step\n"},
-      {"NoLogicSteps", R"({"Logic Updates Per Second": 0})",
-       "fx.links.\"Logic Updates Per Second\": frozen\n"},
-      {"SimulationLinkMissing", R"({"Births Per Second": null})",
-       "fx: \"Births Per Second\" not linked\n"},
-      {"AlwaysPaused", R"({"Simulation Scaler": 0})",
-       "fx.links.\"Simulation Scaler\": paused for the whole shot\n"},
-      {"ScalerAboveItsRange", R"({"Simulation Scaler": 5})",
-       "fx.links.\"Simulation Scaler\": runs at 1\n"},
+      {"LifespanMinAboveMax", R"({"Lifespan_Min": 3, "Lifespan_Max": 1})", "fx.links.Lifespan_Min: 3 s is above \"Lifespan_Max\" (1 s)\n"},
+      {"NegativeLifespans", R"({"Lifespan_Min": -2, "Lifespan_Max": -1})", "fx.links.Lifespan_Min: 0 s or less\n"},
+      {"NegativeMinimumLifespan", R"({"Lifespan_Min": -1, "Lifespan_Max": 2})", "fx.links.Lifespan_Min: negative\n"},
+      {"NoLifespans", R"({"Lifespan_Min": null, "Lifespan_Max": null})", "fx: dies in its first logic step\n"},
+      {"NoLogicSteps", R"({"Logic Updates Per Second": 0})", "fx.links.\"Logic Updates Per Second\": frozen\n"},
+      {"SimulationLinkMissing", R"({"Births Per Second": null})", "fx: \"Births Per Second\" not linked\n"},
+      {"AlwaysPaused", R"({"Simulation Scaler": 0})", "fx.links.\"Simulation Scaler\": paused for the whole shot\n"},
+      {"ScalerAboveItsRange", R"({"Simulation Scaler": 5})", "fx.links.\"Simulation Scaler\": runs at 1\n"},
       {"NeverActive", R"({"Emitter_Active?": 0})", "fx.links.\"Emitter_Active?\": never\n"},
       {"NoPool", R"({"ParticleCount": null})", "fx: the pool is empty\n"},
       {"PoolFarLargerThanBirthsFill", R"({"ParticleCount": 1000000})",
@@ -72,62 +61,40 @@ TEST(SceneCheck, EachMistakeGivesExactlyItsWarnings) {
       {"MoreBirthsAFrameThanAllowed", R"({"Births Per Second": 40000, "ParticleCount": 100000})",
        "fx.links.\"Births Per Second\": 1001 births\n"},
       {"AttachRateWithoutCollisionManager", R"({"Attach Rate": 0.5, "Attached Lifespan": 1})",
-       "fx.links.\"Attach Rate\": without a \"MultiCollisionManager\"\n"
-       "fx.links.\"Attached Lifespan\": no particle ever attaches\n"},
-      {"CollisionManagerWithoutRates", OnFloor(""),
-       "fx.links.MultiCollisionManager: pass through\n"},
+       "fx.links.\"Attach Rate\": without a \"MultiCollisionManager\"\nfx.links.\"Attached Lifespan\": no particle ever attaches\n"},
+      {"CollisionManagerWithoutRates", OnFloor(""), "fx.links.MultiCollisionManager: pass through\n"},
       {"RateAboveOne", OnFloor(R"("Bounce Rate": 50)"), "fx.links.\"Bounce Rate\": 50 acts as 1\n"},
-      {"StuckParticlesNeverEnd", OnFloor(R"("Attach Rate": 1)"),
-       "fx.links.\"Attach Rate\": never end\n"},
+      {"StuckParticlesNeverEnd", OnFloor(R"("Attach Rate": 1)"), "fx.links.\"Attach Rate\": never end\n"},
       {"SlidingWithoutSlidingSizeEnvelope", OnFloor(R"("Attach Rate": 1, "Attached_SlideRate": 1)"),
        "fx.links.Attached_SlideRate: about 1.1 world units against 0.1 in flight\n"},
-      {"SlidingWithItsEnvelope", OnFloor(R"("Attach Rate": 1, "Attached_SlideRate": 1,
-                                            "Sliding Size Offset Envelope": [[0, -1], [1, -1]])"),
-       ""},
+      {"SlidingWithItsEnvelope",
+       OnFloor(R"("Attach Rate": 1, "Attached_SlideRate": 1, "Sliding Size Offset Envelope": [[0, -1], [1, -1]])"), ""},
       {"SmokeWithoutSettings", R"({"Smoke?": 1})", "fx.links.\"Smoke?\": SmokeSettings\n"},
-      {"SmokeSettingsWithoutSmoke", R"({"SmokeSettings": {"links": {"Drag": 0.9}}})",
-       "fx.links.SmokeSettings: not on\n"},
-      {"SmokeForcesWithoutStrength",
-       R"({"Smoke?": 1, "SmokeSettings": {"links": {"Repulsion Envelope": [[0, 0.001], [1, 0]]}}})",
+      {"SmokeSettingsWithoutSmoke", R"({"SmokeSettings": {"links": {"Drag": 0.9}}})", "fx.links.SmokeSettings: not on\n"},
+      {"SmokeForcesWithoutStrength", R"({"Smoke?": 1, "SmokeSettings": {"links": {"Repulsion Envelope": [[0, 0.001], [1, 0]]}}})",
        "fx.links.SmokeSettings: multiplied by 0\n"},
-      {"AlphaEnvelopeWithoutFading", R"({"Use Vertex Alpha Fading?": null})",
-       "fx.links.\"Vertex Alpha Envelope\": does nothing\n"},
-      {"FadingWithoutAlphaEnvelope", R"({"Vertex Alpha Envelope": null})",
-       "fx.links.\"Use Vertex Alpha Fading?\": invisible\n"},
+      {"AlphaEnvelopeWithoutFading", R"({"Use Vertex Alpha Fading?": null})", "fx.links.\"Vertex Alpha Envelope\": does nothing\n"},
+      {"FadingWithoutAlphaEnvelope", R"({"Vertex Alpha Envelope": null})", "fx.links.\"Use Vertex Alpha Fading?\": invisible\n"},
       {"TextureWithoutFading",
-       R"({"Use Vertex Alpha Fading?": null, "Vertex Alpha Envelope": null,
-           "Particle Texture": {"image": "dot"}})",
+       R"({"Use Vertex Alpha Fading?": null, "Vertex Alpha Envelope": null, "Particle Texture": {"image": "dot"}})",
        "fx.links.\"Particle Texture\": opaque squares\n"},
       {"NoSizeEnvelope", R"({"Size Envelope": null})", "fx: 1 world unit wide\n"},
       {"NoLookAt", R"({"LookAt": null})", "fx: camera.eye\n"},
-      {"GravityPerSecondWrittenPerStep", R"({"GlobalForce": [0, -9.8, 0]})",
-       "fx.links.GlobalForce: 35280 units/s^2\n"},
-      {"SpeedPerSecondWrittenPerStep", R"({"InitialForce_Strength": 5})",
-       "fx.links.InitialForce_Strength: 300 units/s\n"},
+      {"GravityPerSecondWrittenPerStep", R"({"GlobalForce": [0, -9.8, 0]})", "fx.links.GlobalForce: 35280 units/s^2\n"},
+      {"SpeedPerSecondWrittenPerStep", R"({"InitialForce_Strength": 5})", "fx.links.InitialForce_Strength: 300 units/s\n"},
       {"SpinWithOneSpeed", R"({"SpinSpeed_Min": 0.1})", "fx.links.SpinSpeed_Min: both\n"},
-      {"EnvelopeKeysInSeconds", R"({"Size Envelope": [[0, 0.1], [5, 0.05]]})",
-       "fx.links.\"Size Envelope\": keys reach x = 5\n"},
-      {"EnvelopeKeysOutOfOrder", R"({"Size Envelope": [[1, 0.05], [0, 0.1]]})",
-       "fx.links.\"Size Envelope\"[1]: comes after x = 1\n"},
-      {"EnvelopeKeyRepeated", R"({"Size Envelope": [[0, 0.1], [0, 0.1], [1, 0.05]]})",
-       "fx.links.\"Size Envelope\"[1]: given twice\n"},
+      {"EnvelopeKeysInSeconds", R"({"Size Envelope": [[0, 0.1], [5, 0.05]]})", "fx.links.\"Size Envelope\": keys reach x = 5\n"},
+      {"EnvelopeKeysOutOfOrder", R"({"Size Envelope": [[1, 0.05], [0, 0.1]]})", "fx.links.\"Size Envelope\"[1]: comes after x = 1\n"},
+      {"EnvelopeKeyRepeated", R"({"Size Envelope": [[0, 0.1], [0, 0.1], [1, 0.05]]})", "fx.links.\"Size Envelope\"[1]: given twice\n"},
       {"EnvelopeJumpIsFine", R"({"Size Envelope": [[0, 0.1], [0.5, 0.1], [0.5, 0.05]]})", ""},
-      {"ThreeKeysAtOneX", R"({"Size Envelope": [[0, 0.1], [0, 0.2], [0, 0.3], [1, 0]]})",
-       "fx.links.\"Size Envelope\"[1]: never read\n"},
-      {"ChannelLinkedNowhere", "{}", "glow: linked nowhere\n",
-       R"("glow": {"type": "Texture", "image": "dot"})"},
+      {"ThreeKeysAtOneX", R"({"Size Envelope": [[0, 0.1], [0, 0.2], [0, 0.3], [1, 0]]})", "fx.links.\"Size Envelope\"[1]: never read\n"},
+      {"ChannelLinkedNowhere", "{}", "glow: linked nowhere\n", R"("glow": {"type": "Texture", "image": "dot"})"},
   };
+  // clang-format on
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.Name);
     apescene::Json links = apescene::Json::parse(kSoundLinks);
-    const apescene::Json edits = apescene::Json::parse(c.Links);
-    for (const auto& item : edits.items()) {
-      if (item.value().is_null()) {
-        ASSERT_EQ(links.erase(item.key()), 1u) << item.key();
-      } else {
-        links[item.key()] = item.value();
-      }
-    }
+    links.merge_patch(apescene::Json::parse(c.Links));
     TestHost host;
     std::string error;
     const auto scene = host.Load(WithEmitterLinks(links.dump(2), c.ExtraChannels), &error);

@@ -12,7 +12,7 @@ namespace {
 struct ErrorCase {
   const char* Name;
   std::string Text;
-  std::string Message;
+  std::string Message;  // after the file's name; DIR stands for the scene's folder
 };
 
 std::string Nested(int levels) {
@@ -27,144 +27,103 @@ const std::string kOnlyPerStep =
     "(docs/links.md lists their units)";
 
 TEST(SceneErrors, EachFaultGivesItsExactMessage) {
+  // clang-format off
   const ErrorCase cases[] = {
       {"SyntaxErrorGivesLineAndColumn", "{\n  \"fps\": 30,,\n}",
-       "test.json:2:13: syntax error while parsing object key - unexpected ','; "
-       "expected string literal"},
+       ":2:13: syntax error while parsing object key - unexpected ','; expected string literal"},
       {"CommentsStillCountLines", "{\n// a comment\n/* a block\ncomment */ \"fps\": \"fast\"}",
-       "test.json:4: fps: expected a number, got a string"},
+       ":4: fps: expected a number, got a string"},
       {"UnknownLinkSuggestsTheNearOne", WithEmitterLinks("{\n\"Births per second\": 10}"),
-       "test.json:2: channels.fx.links.\"Births per second\": unknown link name for "
-       "AdvancedParticleEmitter (did you mean \"Births Per Second\"?); ape-render "
-       "--list-links AdvancedParticleEmitter lists them all"},
+       ":2: channels.fx.links.\"Births per second\": unknown link name for AdvancedParticleEmitter "
+       "(did you mean \"Births Per Second\"?); ape-render --list-links AdvancedParticleEmitter lists them all"},
       {"LinkIndexOutOfRange", WithEmitterLinks(R"({"54": 1})"),
-       "test.json:1: channels.fx.links.54: no link at index 54 "
-       "(AdvancedParticleEmitter has links 0 to 53)"},
-      {"UnknownChannelName",
-       WithEmitterLinks(R"({"Emitter": "nozle"})",
-                        R"("nozzle": {"type": "3D ObjectData", "shape": "disc"})"),
-       "test.json:1: channels.fx.links.Emitter: no channel is named \"nozle\" (did you "
-       "mean \"nozzle\"?)"},
-      {"ChannelOfTheWrongType",
-       WithEmitterLinks(R"({"Emitter": "tex"})",
-                        R"("tex": {"type": "Texture", "image": "dot", "size": 4})"),
-       "test.json:1: channels.fx.links.Emitter: channel \"tex\" (Texture) cannot be "
-       "linked here: the link takes 3D ObjectData channels"},
+       ":1: channels.fx.links.54: no link at index 54 (AdvancedParticleEmitter has links 0 to 53)"},
+      {"UnknownChannelName", WithEmitterLinks(R"({"Emitter": "nozle"})", R"("nozzle": {"type": "3D ObjectData", "shape": "disc"})"),
+       ":1: channels.fx.links.Emitter: no channel is named \"nozle\" (did you mean \"nozzle\"?)"},
+      {"ChannelOfTheWrongType", WithEmitterLinks(R"({"Emitter": "tex"})", R"("tex": {"type": "Texture", "image": "dot", "size": 4})"),
+       ":1: channels.fx.links.Emitter: channel \"tex\" (Texture) cannot be linked here: the link takes 3D ObjectData channels"},
       {"UnknownChannelType", WithChannel(R"({"type": "Emiter"})"),
-       "test.json:1: channels.thing.type: unknown channel type \"Emiter\"; did you mean "
-       "\"AdvancedParticleEmitter\"? (known: Value, Value Vector, Matrix, Texture, DX8 Device, "
-       "AdvancedParticleEmitter, 3D ObjectData, EnvelopeStorage, MultiCollisionManager, "
-       "AdvPE_Attractor, AdvPE_SmokeSettings)"},
-      {"MissingType", "{\"channels\": {\n\"thing\": {\"value\": 1}}}",
-       "test.json:2: channels.thing: missing key \"type\""},
+       ":1: channels.thing.type: unknown channel type \"Emiter\"; did you mean \"AdvancedParticleEmitter\"? (known: "
+       "Value, Value Vector, Matrix, Texture, DX8 Device, AdvancedParticleEmitter, 3D ObjectData, EnvelopeStorage, "
+       "MultiCollisionManager, AdvPE_Attractor, AdvPE_SmokeSettings)"},
+      {"MissingType", "{\"channels\": {\n\"thing\": {\"value\": 1}}}", ":2: channels.thing: missing key \"type\""},
       {"UnknownKey", WithChannel("{\"type\": \"Value\",\n \"valeu\": 1}"),
-       "test.json:2: channels.thing.valeu: unknown key (expected one of: type, "
-       "value)"},
+       ":2: channels.thing.valeu: unknown key (expected one of: type, value)"},
       {"DuplicateKey", WithEmitterLinks("{\"Bounce Rate\": 1,\n\"Bounce Rate\": 0}"),
-       "test.json:2: channels.fx.links.\"Bounce Rate\": this key is given twice in "
-       "the same object"},
-      {"DurationAndFrames", "{\"duration\": 2, \"frames\": 10}",
-       "test.json:1: frames: give either \"duration\" or \"frames\", not both"},
-      {"NoFramesPerSecond", "{\"fps\": 0}",
-       "test.json:1: fps: expected frames per second from above 0 to 1000, got 0"},
-      {"FractionalFrames", "{\"frames\": 2.5}",
-       "test.json:1: frames: expected a whole number from 1 to 1000000, got 2.5"},
-      {"ResolutionTooLarge", "{\"resolution\": [640, 9000]}",
-       "test.json:1: resolution[1]: expected a whole number from 1 to 8192, got 9000"},
+       ":2: channels.fx.links.\"Bounce Rate\": this key is given twice in the same object"},
+      {"DurationAndFrames", "{\"duration\": 2, \"frames\": 10}", ":1: frames: give either \"duration\" or \"frames\", not both"},
+      {"NoFramesPerSecond", "{\"fps\": 0}", ":1: fps: expected frames per second from above 0 to 1000, got 0"},
+      {"FractionalFrames", "{\"frames\": 2.5}", ":1: frames: expected a whole number from 1 to 1000000, got 2.5"},
+      {"ResolutionTooLarge", "{\"resolution\": [640, 9000]}", ":1: resolution[1]: expected a whole number from 1 to 8192, got 9000"},
       {"BadColourText", "{\"background\": \"#12345\"}",
-       "test.json:1: background: expected a colour, [r, g, b], [r, g, b, a] from 0 "
-       "to 1, or \"#RRGGBB\", got \"#12345\""},
-      {"KeyTimesMustIncrease",
-       WithChannel(R"({"type": "Value", "value": {"keys": [[1, 0], [1, 5]]}})"),
-       "test.json:1: channels.thing.value.keys[1][0]: key times must increase, got 1 "
-       "after 1"},
+       ":1: background: expected a colour, [r, g, b], [r, g, b, a] from 0 to 1, or \"#RRGGBB\", got \"#12345\""},
+      {"KeyTimesMustIncrease", WithChannel(R"({"type": "Value", "value": {"keys": [[1, 0], [1, 5]]}})"),
+       ":1: channels.thing.value.keys[1][0]: key times must increase, got 1 after 1"},
       {"CameraTargetOnEye", R"({"camera": {"eye": [1, 2, 3], "target": [1, 2, 3]}})",
-       "test.json:1: camera.target: the camera's target lies on its eye"},
+       ":1: camera.target: the camera's target lies on its eye"},
       {"ReservedName", WithEmitterLinks("{}", R"("camera.eye": {"type": "Value"})"),
-       "test.json:1: channels.\"camera.eye\": the name \"camera.eye\" is reserved for "
-       "the camera's eye position"},
+       ":1: channels.\"camera.eye\": the name \"camera.eye\" is reserved for the camera's eye position"},
       {"UnknownImage", WithChannel(R"({"type": "Texture", "image": "star"})"),
-       "test.json:1: channels.thing.image: unknown built-in image \"star\" (known: "
-       "dot, spark, ring, puff)"},
-      {"ShapeParameterOfAnotherShape",
-       WithChannel(R"({"type": "3D ObjectData", "shape": "box", "radius": 1})"),
-       "test.json:1: channels.thing.radius: does not apply to a box"},
+       ":1: channels.thing.image: unknown built-in image \"star\" (known: dot, spark, ring, puff)"},
+      {"ShapeParameterOfAnotherShape", WithChannel(R"({"type": "3D ObjectData", "shape": "box", "radius": 1})"),
+       ":1: channels.thing.radius: does not apply to a box"},
       {"NumberTooLargeForAFloat", WithChannel(R"({"type": "Value", "value": 1e300})"),
-       "test.json:1: channels.thing.value: expected a number, got one too large for "
-       "a float"},
+       ":1: channels.thing.value: expected a number, got one too large for a float"},
       // Refused without exhausting the stack; 200 levels are within the limit.
-      {"DeepNesting", Nested(100000), "test.json: the document nests deeper than 256 levels"},
-      {"NestingWithinTheLimit", Nested(200),
-       "test.json:1: description: expected a string, got an array of 1"},
+      {"DeepNesting", Nested(100000), ": the document nests deeper than 256 levels"},
+      {"NestingWithinTheLimit", Nested(200), ":1: description: expected a string, got an array of 1"},
       // Per-second values: only where the emitter's logic rate converts them.
-      {"PerSecondWhereTheUnitIsSquared",
-       WithEmitterLinks(
-           R"({"Logic Updates Per Second": 60, "GlobalForce": {"per_second": [0, 1, 0]}})"),
-       "test.json:1: channels.fx.links.GlobalForce: this link's unit is units per logic step per "
-       "logic step (added to the velocity each step): write {\"per_second_squared\": ...}"},
-      {"PerSecondWithoutALogicRate",
-       WithEmitterLinks(R"({"GlobalForce": {"per_second_squared": [0, -9.8, 0]}})"),
-       "test.json:1: channels.fx.links.GlobalForce: " + kNeedsRate},
-      {"PerSecondWithAZeroLogicRate",
-       WithEmitterLinks(
-           R"({"Logic Updates Per Second": 0, "InitialForce_Strength": {"per_second": 1}})"),
-       "test.json:1: channels.fx.links.InitialForce_Strength: " + kNeedsRate},
+      {"PerSecondWhereTheUnitIsSquared", WithEmitterLinks(R"({"Logic Updates Per Second": 60, "GlobalForce": {"per_second": [0, 1, 0]}})"),
+       ":1: channels.fx.links.GlobalForce: this link's unit is units per logic step per logic step "
+       "(added to the velocity each step): write {\"per_second_squared\": ...}"},
+      {"PerSecondWithoutALogicRate", WithEmitterLinks(R"({"GlobalForce": {"per_second_squared": [0, -9.8, 0]}})"),
+       ":1: channels.fx.links.GlobalForce: " + kNeedsRate},
+      {"PerSecondWithAZeroLogicRate", WithEmitterLinks(R"({"Logic Updates Per Second": 0, "InitialForce_Strength": {"per_second": 1}})"),
+       ":1: channels.fx.links.InitialForce_Strength: " + kNeedsRate},
       {"PerSecondWithAnAnimatedLogicRate",
-       WithEmitterLinks(R"({"Logic Updates Per Second": {"keys": [[0, 30], [1, 60]]},
-                            "InitialForce_Strength": {"per_second": 1}})"),
-       "test.json:2: channels.fx.links.InitialForce_Strength: " + kNeedsRate + ", not animated"},
-      {"PerSecondOfALinkWithoutASteppedUnit",
-       WithEmitterLinks(R"({"Logic Updates Per Second": 60, "Lifespan_Min": {"per_second": 1}})"),
-       "test.json:1: channels.fx.links.Lifespan_Min: " + kOnlyPerStep},
-      {"PerSecondOfAnotherChannel",
-       WithChannel(
-           R"({"type": "AdvPE_Attractor", "links": {"Strength": {"per_second_squared": 1}}})"),
-       "test.json:1: channels.thing.links.Strength: " + kOnlyPerStep},
-      {"PerSecondBeyondAFloat", WithEmitterLinks(R"({"Logic Updates Per Second": 1e-30,
-                            "GlobalForce": {"per_second_squared": [0, 1e30, 0]}})"),
-       "test.json:2: channels.fx.links.GlobalForce.per_second_squared: per logic step this value "
-       "is "
-       "beyond the range of a float"},
+       WithEmitterLinks("{\"Logic Updates Per Second\": {\"keys\": [[0, 30], [1, 60]]},\n\"InitialForce_Strength\": {\"per_second\": 1}}"),
+       ":2: channels.fx.links.InitialForce_Strength: " + kNeedsRate + ", not animated"},
+      {"PerSecondOfALinkWithoutASteppedUnit", WithEmitterLinks(R"({"Logic Updates Per Second": 60, "Lifespan_Min": {"per_second": 1}})"),
+       ":1: channels.fx.links.Lifespan_Min: " + kOnlyPerStep},
+      {"PerSecondOfAnotherChannel", WithChannel(R"({"type": "AdvPE_Attractor", "links": {"Strength": {"per_second_squared": 1}}})"),
+       ":1: channels.thing.links.Strength: " + kOnlyPerStep},
+      {"PerSecondBeyondAFloat",
+       WithEmitterLinks("{\"Logic Updates Per Second\": 1e-30,\n\"GlobalForce\": {\"per_second_squared\": [0, 1e30, 0]}}"),
+       ":2: channels.fx.links.GlobalForce.per_second_squared: per logic step this value is beyond the range of a float"},
       // Names given by their words rather than their spelling.
       {"LinkByItsWords", WithEmitterLinks(R"({"Multiplicative Size Offset Max": 2})"),
-       "test.json:1: channels.fx.links.\"Multiplicative Size Offset Max\": unknown link name for "
-       "AdvancedParticleEmitter (did you mean \"Mulitplicative Size Offset Max (a multiplier "
-       "between 1 and this is generated)\"?); ape-render --list-links AdvancedParticleEmitter "
-       "lists them all"},
-      {"ChannelByItsWords",
-       WithEmitterLinks(R"({"Particle Texture": "glow"})",
-                        R"("glow dot": {"type": "Texture", "image": "dot"})"),
-       "test.json:1: channels.fx.links.\"Particle Texture\": no channel is named \"glow\" (did "
-       "you mean \"glow dot\"?)"},
+       ":1: channels.fx.links.\"Multiplicative Size Offset Max\": unknown link name for AdvancedParticleEmitter (did you "
+       "mean \"Mulitplicative Size Offset Max (a multiplier between 1 and this is generated)\"?); ape-render --list-links "
+       "AdvancedParticleEmitter lists them all"},
+      {"ChannelByItsWords", WithEmitterLinks(R"({"Particle Texture": "glow"})", R"("glow dot": {"type": "Texture", "image": "dot"})"),
+       ":1: channels.fx.links.\"Particle Texture\": no channel is named \"glow\" (did you mean \"glow dot\"?)"},
       {"BuiltInImageAsAChannel", WithEmitterLinks(R"({"Particle Texture": "spark"})"),
-       "test.json:1: channels.fx.links.\"Particle Texture\": no channel is named \"spark\"; "
-       "\"spark\" is a built-in image: make a Texture channel of it, e.g. \"spark\": {\"type\": "
-       "\"Texture\", \"image\": \"spark\"}, or write {\"image\": \"spark\"} here"},
-      {"SiblingLinkByItsWords",
-       WithChannel(R"({"type": "AdvPE_SmokeSettings", "links": {"Strength Envelope": [[0, 1]]}})"),
-       "test.json:1: channels.thing.links.\"Strength Envelope\": unknown link name for "
-       "AdvPE_SmokeSettings (did you mean \"Force Strength Envelope\"?); ape-render --list-links "
-       "AdvPE_SmokeSettings lists them all"},
-      // Files the scene refers to, read relative to the scene's folder (DIR in the message).
+       ":1: channels.fx.links.\"Particle Texture\": no channel is named \"spark\"; \"spark\" is a built-in image: make a "
+       "Texture channel of it, e.g. \"spark\": {\"type\": \"Texture\", \"image\": \"spark\"}, or write {\"image\": \"spark\"} here"},
+      {"SiblingLinkByItsWords", WithChannel(R"({"type": "AdvPE_SmokeSettings", "links": {"Strength Envelope": [[0, 1]]}})"),
+       ":1: channels.thing.links.\"Strength Envelope\": unknown link name for AdvPE_SmokeSettings (did you mean "
+       "\"Force Strength Envelope\"?); ape-render --list-links AdvPE_SmokeSettings lists them all"},
+      // Files the scene refers to, read relative to the scene's folder.
       {"MissingPng", WithChannel(R"({"type": "Texture", "file": "missing.png"})"),
-       "test.json:1: channels.thing.file: cannot read PNG file \"DIR/missing.png\": No such file "
-       "or directory"},
+       ":1: channels.thing.file: cannot read PNG file \"DIR/missing.png\": No such file or directory"},
       {"ObjWithoutTriangles", WithChannel(R"({"type": "3D ObjectData", "obj": "empty.obj"})"),
-       "test.json:1: channels.thing.obj: OBJ file \"DIR/empty.obj\" holds no triangles"},
+       ":1: channels.thing.obj: OBJ file \"DIR/empty.obj\" holds no triangles"},
       {"ObjIndexOutOfRange", WithChannel(R"({"type": "3D ObjectData", "obj": "bad.obj"})"),
-       "test.json:1: channels.thing.obj: OBJ file \"DIR/bad.obj\" refers to a vertex, normal or "
-       "texture coordinate it does not have"},
+       ":1: channels.thing.obj: OBJ file \"DIR/bad.obj\" refers to a vertex, normal or texture coordinate it does not have"},
   };
+  // clang-format on
   TestHost host;
   TempFolder folder;
   std::ofstream(folder.File("empty.obj")) << "# nothing\nv 0 0 0\n";
   std::ofstream(folder.File("bad.obj"))
       << "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//7\n";
   for (const ErrorCase& c : cases) {
-    std::string message = c.Message;
+    std::string message = "test.json" + c.Message;
     if (const std::size_t dir = message.find("DIR/"); dir != std::string::npos)
       message.replace(dir, 3, folder.Path());
-    EXPECT_EQ(host.ErrorOf(c.Text, folder.Path()), message) << c.Name;
+    std::string error;
+    const bool loaded = host.Load(c.Text, &error, folder.Path()) != nullptr;
+    EXPECT_EQ(loaded ? "(loaded)" : error, message) << c.Name;
   }
 }
 

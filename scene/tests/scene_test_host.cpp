@@ -1,7 +1,9 @@
 #include "scene/tests/scene_test_host.h"
 
+#include <stdlib.h>
+
 #include <filesystem>
-#include <random>
+#include <stdexcept>
 
 namespace scenetest {
 
@@ -25,12 +27,6 @@ std::unique_ptr<apescene::Scene> TestHost::Load(const std::string& text, std::st
   return apescene::LoadScene(source, Loader, error);
 }
 
-std::string TestHost::ErrorOf(const std::string& text, const std::string& base_directory) {
-  std::string error;
-  const std::unique_ptr<apescene::Scene> scene = Load(text, &error, base_directory);
-  return scene == nullptr ? error : std::string();
-}
-
 std::string WithChannel(const std::string& definition) {
   return "{\"channels\": {\"thing\": " + definition + "}}";
 }
@@ -41,11 +37,8 @@ std::string WithEmitterLinks(const std::string& links, const std::string& extra_
 }
 
 TempFolder::TempFolder() {
-  std::random_device random;
-  path_ = (std::filesystem::temp_directory_path() /
-           ("ape-scene-test-" + std::to_string(random()) + std::to_string(random())))
-              .string();
-  std::filesystem::create_directories(path_);
+  path_ = (std::filesystem::temp_directory_path() / "ape-scene-test-XXXXXX").string();
+  if (mkdtemp(path_.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempFolder::~TempFolder() {

@@ -22,8 +22,6 @@ class TestHost {
   // Loads `text` as "test.json" from `base_directory`; null with *error on failure.
   std::unique_ptr<apescene::Scene> Load(const std::string& text, std::string* error,
                                         const std::string& base_directory = "");
-  // The one-line message LoadScene gives for `text` (empty when it loads).
-  std::string ErrorOf(const std::string& text, const std::string& base_directory = "");
 
   Qen_HostContext Context;
   Qen_HostContext::ScopedCurrent Current{&Context};

@@ -45,11 +45,12 @@ std::string Describe(Qen_Channel* channel) {
 
 class SceneValueTest : public ::testing::Test {
  protected:
-  // Loads or fails the test (scene_ is null then).
-  void Load(const std::string& text, const std::string& base_directory = "") {
+  // Loads `text` into scene_; false, with the loader's message added as a failure, when it fails.
+  bool Load(const std::string& text, const std::string& base_directory = "") {
     std::string error;
     scene_ = host_.Load(text, &error, base_directory);
-    if (scene_ == nullptr) ADD_FAILURE() << error;
+    EXPECT_NE(scene_, nullptr) << error;
+    return scene_ != nullptr;
   }
   Tev_AdvancedParticleEmitter* Emitter() {
     return static_cast<Tev_AdvancedParticleEmitter*>(scene_->Find("fx"));
@@ -72,88 +73,57 @@ struct ValueCase {
 };
 
 TEST_F(SceneValueTest, EveryKindOfValueBecomesTheRightChannel) {
+  // clang-format off
   const ValueCase cases[] = {
       {"Number", R"({"Births Per Second": 250.5})", kLinkBirthsPerSecond, "value 250.5"},
       // Link 6 is "Births Per Second": the later of the two entries stands.
-      {"LaterEntryStands", R"({"Births Per Second": 250.5, "6": 1})", kLinkBirthsPerSecond,
-       "value 1"},
+      {"LaterEntryStands", R"({"Births Per Second": 250.5, "6": 1})", kLinkBirthsPerSecond, "value 1"},
       {"Null", R"({"Maximum Speed": null})", kLinkMaximumSpeed, "none"},
       {"ThreeVector", R"({"GlobalForce": [0.5, -2, 3]})", kLinkGlobalForce, "vector 0.5 -2 3"},
-      {"MatrixRowByRow",
-       R"({"Emitter Motion": [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 12], [13, 14, 15, 16]]})",
+      {"MatrixRowByRow", R"({"Emitter Motion": [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 12], [13, 14, 15, 16]]})",
        kLinkEmitterMotion, "matrix 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16"},
-      {"ScaleThenTranslate",
-       R"({"Emitter Motion": {"scale": [2, 1, 1], "translation": [0, 5, 0]}})", kLinkEmitterMotion,
+      {"ScaleThenTranslate", R"({"Emitter Motion": {"scale": [2, 1, 1], "translation": [0, 5, 0]}})", kLinkEmitterMotion,
        "matrix 2 0 0 0 0 1 0 0 0 0 1 0 0 5 0 1"},
-      {"RotationAboutY", R"({"Emitter Motion": {"rotation": [0, 90, 0]}})", kLinkEmitterMotion,
-       "matrix 0 0 -1 0 0 1 0 0 1 0 0 0 0 0 0 1"},
-      {"YawIsAboutY", R"({"Emitter Motion": {"rotation": {"yaw": 90}}})", kLinkEmitterMotion,
-       "matrix 0 0 -1 0 0 1 0 0 1 0 0 0 0 0 0 1"},
-      {"RotationAboutXTurnsUpToMinusZ", R"({"Emitter Motion": {"rotation": [-90, 0, 0]}})",
-       kLinkEmitterMotion, "matrix 1 0 0 0 0 0 -1 0 0 1 0 0 0 0 0 1"},
-      {"XThenY", R"({"Emitter Motion": {"rotation": [90, 90, 0]}})", kLinkEmitterMotion,
-       "matrix 0 0 -1 0 1 0 0 0 0 -1 0 0 0 0 0 1"},
-      // Keys sorted by x; "step" holds until the next key, and the first key's mode governs its
-      // span.
-      {"EnvelopeList", R"({"Size Envelope": [[1, 10], [0, 0]]})", kLinkSizeEnvelope,
-       "envelope 2.5 5"},
-      {"EnvelopeObject",
-       R"({"Green Color Envelope": {"keys": [[0, 0], [1, 100, "linear"]], "interpolation": "step"}})",
+      {"RotationAboutY", R"({"Emitter Motion": {"rotation": [0, 90, 0]}})", kLinkEmitterMotion, "matrix 0 0 -1 0 0 1 0 0 1 0 0 0 0 0 0 1"},
+      {"YawIsAboutY", R"({"Emitter Motion": {"rotation": {"yaw": 90}}})", kLinkEmitterMotion, "matrix 0 0 -1 0 0 1 0 0 1 0 0 0 0 0 0 1"},
+      {"RotationAboutXTurnsUpToMinusZ", R"({"Emitter Motion": {"rotation": [-90, 0, 0]}})", kLinkEmitterMotion,
+       "matrix 1 0 0 0 0 0 -1 0 0 1 0 0 0 0 0 1"},
+      {"XThenY", R"({"Emitter Motion": {"rotation": [90, 90, 0]}})", kLinkEmitterMotion, "matrix 0 0 -1 0 1 0 0 0 0 -1 0 0 0 0 0 1"},
+      // Keys sorted by x; "step" holds until the next key, and the first key's mode governs its span.
+      {"EnvelopeList", R"({"Size Envelope": [[1, 10], [0, 0]]})", kLinkSizeEnvelope, "envelope 2.5 5"},
+      {"EnvelopeObject", R"({"Green Color Envelope": {"keys": [[0, 0], [1, 100, "linear"]], "interpolation": "step"}})",
        kLinkGreenColorEnvelope, "envelope 0 0"},
       // Per-second values, converted with the emitter's logic rate (per step, or per step squared
       // for accelerations), at every key when animated.
-      {"PerSecondSquared",
-       R"({"Logic Updates Per Second": 60, "GlobalForce": {"per_second_squared": [0, -9.8, 0]}})",
+      {"PerSecondSquared", R"({"Logic Updates Per Second": 60, "GlobalForce": {"per_second_squared": [0, -9.8, 0]}})",
        kLinkGlobalForce, "vector 0 -0.0027222 0"},
-      {"PerSecondRateGivenLater",
-       R"({"InitialForce_Strength": {"per_second": 3}, "Logic Updates Per Second": 60})",
+      {"PerSecondRateGivenLater", R"({"InitialForce_Strength": {"per_second": 3}, "Logic Updates Per Second": 60})",
        kLinkInitialForceStrength, "value 0.05"},
-      {"PerSecondRateByIndex", R"({"5": 50, "SpinSpeed_Max": {"per_second": 6}})",
-       kLinkSpinSpeedMax, "value 0.12"},
-      {"PerSecondRateFromANamedChannel",
-       R"({"Logic Updates Per Second": "rate", "Maximum Speed": {"per_second": 10}})",
+      {"PerSecondRateByIndex", R"({"5": 50, "SpinSpeed_Max": {"per_second": 6}})", kLinkSpinSpeedMax, "value 0.12"},
+      {"PerSecondRateFromANamedChannel", R"({"Logic Updates Per Second": "rate", "Maximum Speed": {"per_second": 10}})",
        kLinkMaximumSpeed, "value 0.25"},
-      {"PerSecondVector",
-       R"({"Logic Updates Per Second": 60, "InitialForce_Override": {"per_second": [0, 6, 0]}})",
+      {"PerSecondVector", R"({"Logic Updates Per Second": 60, "InitialForce_Override": {"per_second": [0, 6, 0]}})",
        kLinkInitialForceOverride, "vector 0 0.1 0"},
-      {"PerSecondAnimated",
-       R"({"Logic Updates Per Second": 100,
-           "InitialForce_Strength": {"per_second": {"keys": [[0, 1], [2, 3]]}}})",
-       kLinkInitialForceStrength,
-       "value 0.02; value 0.03",
-       {1, 2}},
+      {"PerSecondAnimated", R"({"Logic Updates Per Second": 100, "InitialForce_Strength": {"per_second": {"keys": [[0, 1], [2, 3]]}}})",
+       kLinkInitialForceStrength, "value 0.02; value 0.03", {1, 2}},
       // Animated values blend linearly and hold their ends.
-      {"Linear",
-       R"({"Births Per Second": {"keys": [[1, 100], [3, 300], [4, 0]]}})",
-       kLinkBirthsPerSecond,
-       "value 100; value 100; value 250; value 150; value 0; value 0",
-       {0, 1, 2.5, 3.5, 4, 9}},
-      {"Held",
-       R"({"Emitter_Active?": {"keys": [[0, 1], [1, 0], [2, 1]], "interpolation": "hold"}})",
-       kLinkEmitterActive,
-       "value 1; value 0; value 0; value 1",
-       {0.999, 1, 1.9, 2}},
-      {"Vector",
-       R"({"GlobalForce": {"keys": [[0, [0, 0, 0]], [2, [2, -4, 6]]]}})",
-       kLinkGlobalForce,
-       "vector 0.5 -1 1.5",
-       {0.5}},
+      {"Linear", R"({"Births Per Second": {"keys": [[1, 100], [3, 300], [4, 0]]}})", kLinkBirthsPerSecond,
+       "value 100; value 100; value 250; value 150; value 0; value 0", {0, 1, 2.5, 3.5, 4, 9}},
+      {"Held", R"({"Emitter_Active?": {"keys": [[0, 1], [1, 0], [2, 1]], "interpolation": "hold"}})", kLinkEmitterActive,
+       "value 1; value 0; value 0; value 1", {0.999, 1, 1.9, 2}},
+      {"Vector", R"({"GlobalForce": {"keys": [[0, [0, 0, 0]], [2, [2, -4, 6]]]}})", kLinkGlobalForce, "vector 0.5 -1 1.5", {0.5}},
       {"NamedChannel", R"({"ParticleCount": "count"})", kLinkParticleCount, "value 15", {0.5}},
-      // Half way: a quarter turn (a blend of the two matrices would squash) and half the
-      // translation.
-      {"Transform",
-       R"({"Emitter Motion": {"keys": [[0, {"rotation": [0, 0, 0], "translation": [0, 0, 0]}],
-                                       [1, {"rotation": [0, 180, 0], "translation": [4, 0, 0]}]]}})",
-       kLinkEmitterMotion,
-       "matrix 0 0 -1 0 0 1 0 0 1 0 0 0 2 0 0 1",
-       {0.5}},
+      // Half way: a quarter turn (a blend of the two matrices would squash) and half the translation.
+      {"Transform", R"({"Emitter Motion": {"keys": [[0, {"rotation": [0, 0, 0], "translation": [0, 0, 0]}],
+                                                   [1, {"rotation": [0, 180, 0], "translation": [4, 0, 0]}]]}})",
+       kLinkEmitterMotion, "matrix 0 0 -1 0 0 1 0 0 1 0 0 0 2 0 0 1", {0.5}},
   };
+  // clang-format on
+  const std::string named = R"("count": {"type": "Value", "value": {"keys": [[0, 10], [1, 20]]}},
+                               "rate": {"type": "Value", "value": 40})";
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    Load(WithEmitterLinks(c.Links,
-                          R"("count": {"type": "Value", "value": {"keys": [[0, 10], [1, 20]]}},
-                                      "rate": {"type": "Value", "value": 40})"));
-    ASSERT_NE(scene_, nullptr);
+    ASSERT_TRUE(Load(WithEmitterLinks(c.Links, named)));
     std::string seen = c.Seconds.empty() ? Describe(Emitter()->GetChild(c.Link)) : "";
     for (double seconds : c.Seconds) {
       scene_->Animate(seconds);
@@ -164,38 +134,34 @@ TEST_F(SceneValueTest, EveryKindOfValueBecomesTheRightChannel) {
 }
 
 TEST_F(SceneValueTest, ChannelsAreLinkedByNameInlineAndInListsInOrder) {
-  Load(WithEmitterLinks(R"({"Lifespan_Min": "life", "Lifespan_Max": "life", "LookAt": "camera.eye",
+  ASSERT_TRUE(Load(
+      WithEmitterLinks(R"({"Lifespan_Min": "life", "Lifespan_Max": "life", "LookAt": "camera.eye",
           "Emitter": {"shape": "box", "half_extents": [1, 2, 3]},
           "Attractors": ["b", {"position": [0, 9, 0]}, "a"]})",
-                        R"("life": {"type": "Value", "value": 2},
+                       R"("life": {"type": "Value", "value": 2},
           "a": {"type": "AdvPE_Attractor"}, "b": {"type": "AdvPE_Attractor"})")
-           .insert(1, R"("camera": {"eye": [1, 2, -9]}, )"));
-  ASSERT_NE(scene_, nullptr);
-  EXPECT_EQ(Emitter()->GetChild(kLinkLifespanMin), scene_->Find("life"));
-  EXPECT_EQ(Emitter()->GetChild(kLinkLifespanMax), scene_->Find("life"));
-  EXPECT_EQ(Describe(Emitter()->GetChild(kLinkLookAt)), "vector 1 2 -9");
-  EXPECT_EQ(static_cast<Tev_DX8_ObjectDataChannel*>(Emitter()->GetChild(kLinkEmitter))
-                ->GetBoundingBoxMax()
-                .z,
-            3.0f);
-  ASSERT_EQ(Emitter()->GetChildLinkPositionCount(kLinkAttractors), 3);
-  EXPECT_EQ(Emitter()->GetChildFromLinkPosition(kLinkAttractors, 0), scene_->Find("b"));
-  EXPECT_EQ(
-      static_cast<Tev_AdvPE_Attractor*>(Emitter()->GetChildFromLinkPosition(kLinkAttractors, 1))
-          ->Position.y,
-      9.0f);
-  EXPECT_EQ(Emitter()->GetChildFromLinkPosition(kLinkAttractors, 2), scene_->Find("a"));
+          .insert(1, R"("camera": {"eye": [1, 2, -9]}, )")));
+  Tev_AdvancedParticleEmitter* fx = Emitter();
+  EXPECT_EQ(fx->GetChild(kLinkLifespanMin), scene_->Find("life"));
+  EXPECT_EQ(fx->GetChild(kLinkLifespanMax), scene_->Find("life"));
+  EXPECT_EQ(Describe(fx->GetChild(kLinkLookAt)), "vector 1 2 -9");
+  auto* box = static_cast<Tev_DX8_ObjectDataChannel*>(fx->GetChild(kLinkEmitter));
+  EXPECT_EQ(box->GetBoundingBoxMax().z, 3.0f);
+  ASSERT_EQ(fx->GetChildLinkPositionCount(kLinkAttractors), 3);
+  EXPECT_EQ(fx->GetChildFromLinkPosition(kLinkAttractors, 0), scene_->Find("b"));
+  auto* inline_attractor = fx->GetChildFromLinkPosition(kLinkAttractors, 1);
+  EXPECT_EQ(static_cast<Tev_AdvPE_Attractor*>(inline_attractor)->Position.y, 9.0f);
+  EXPECT_EQ(fx->GetChildFromLinkPosition(kLinkAttractors, 2), scene_->Find("a"));
 }
 
 TEST_F(SceneValueTest, CollidersOfEveryShapeAreAdded) {
-  Load(R"({"channels": {
+  ASSERT_TRUE(Load(R"({"channels": {
       "wall": {"type": "3D ObjectData", "shape": "quad", "size": [2, 2]},
       "c": {"type": "MultiCollisionManager", "colliders": [
         {"shape": "plane", "point": [0, 0, 0], "normal": [0, 1, 0]},
         {"shape": "sphere", "centre": [0, 5, 0], "radius": 1},
         {"shape": "box", "half_extents": [1, 1, 1], "transform": {"translation": [5, 0, 0]}},
-        {"shape": "mesh", "mesh": "wall"}]}}})");
-  ASSERT_NE(scene_, nullptr);
+        {"shape": "mesh", "mesh": "wall"}]}}})"));
   auto* manager = Named<Tev_MultiCollisionManager>("c");
   EXPECT_EQ(manager->GetObjectCount(), 4);
   manager->RebuildAllCollisionObjects();
@@ -213,10 +179,9 @@ TEST_F(SceneValueTest, FilesOfTheSceneFolder) {
   const apescene::Image image{3, 2, {0xFF102030u, 0x80FFFFFFu, 0u, 1u, 2u, 0xFFABCDEFu}};
   std::string error;
   ASSERT_TRUE(apescene::WritePng(folder.File("t.png"), image, true, &error)) << error;
-  Load(R"({"channels": {"mesh": {"type": "3D ObjectData", "obj": "tri.obj"},
+  ASSERT_TRUE(Load(R"({"channels": {"mesh": {"type": "3D ObjectData", "obj": "tri.obj"},
                         "tex": {"type": "Texture", "file": "t.png"}}})",
-       folder.Path());
-  ASSERT_NE(scene_, nullptr);
+                   folder.Path()));
   auto* mesh = Named<Tev_DX8_ObjectDataChannel>("mesh");
   ASSERT_EQ(mesh->GetVertexCount(), 3);
   // z negated, and the winding reversed so that the file's front face stays in front (-z here).
@@ -235,27 +200,24 @@ TEST_F(SceneValueTest, FilesOfTheSceneFolder) {
 }
 
 TEST_F(SceneValueTest, RenderSettingsAndCamera) {
-  Load(R"({"resolution": [320, 200], "fps": 24, "duration": 2.5, "seed": 42,
+  ASSERT_TRUE(Load(R"({"resolution": [320, 200], "fps": 24, "duration": 2.5, "seed": 42,
            "background": [1, 0, 0.5], "camera": {"eye": [0, 0, -3], "target": [0, 0, 1],
-           "fov": 60, "near": 0.5, "far": 50}})");
-  ASSERT_NE(scene_, nullptr);
+           "fov": 60, "near": 0.5, "far": 50}})"));
   const apescene::RenderSettings& s = scene_->Settings;
-  EXPECT_EQ(std::make_tuple(s.Width, s.Height, s.FrameCount(), s.Seed, s.Background),
-            std::make_tuple(320, 200, 60, 42u, 0xFFFF0080u));
-  EXPECT_EQ(scene_->View.FovDegrees, 60.0f);
-  EXPECT_EQ(scene_->View.Far, 50.0f);
-  Load(R"({"frames": 7, "fps": 10})");
+  EXPECT_EQ(std::make_tuple(s.Width, s.Height, s.FrameCount(), s.Seed, s.Background,
+                            scene_->View.FovDegrees, scene_->View.Far),
+            std::make_tuple(320, 200, 60, 42u, 0xFFFF0080u, 60.0f, 50.0f));
+  ASSERT_TRUE(Load(R"({"frames": 7, "fps": 10})"));
   EXPECT_EQ(scene_->Settings.FrameCount(), 7);
 }
 
 TEST_F(SceneValueTest, AnimatedAttractorMeshAndCamera) {
-  Load(R"({"camera": {"eye": {"keys": [[0, [0, 0, -5]], [2, [0, 4, -5]]]}},
+  ASSERT_TRUE(Load(R"({"camera": {"eye": {"keys": [[0, [0, 0, -5]], [2, [0, 4, -5]]]}},
            "channels": {
              "a": {"type": "AdvPE_Attractor", "position": {"keys": [[0, [0, 0, 0]], [1, [1, 0, 0]]]},
                    "strength": {"keys": [[0, 1], [1, 3]]}},
              "m": {"type": "3D ObjectData", "shape": "quad",
-                   "transform": {"keys": [[0, {"translation": [0, 0, 0]}], [1, {"translation": [0, 2, 0]}]]}}}})");
-  ASSERT_NE(scene_, nullptr);
+                   "transform": {"keys": [[0, {"translation": [0, 0, 0]}], [1, {"translation": [0, 2, 0]}]]}}}})"));
   scene_->Animate(0.5);
   EXPECT_EQ(Named<Tev_AdvPE_Attractor>("a")->Position, D3DXVECTOR3(0.5f, 0, 0));
   EXPECT_EQ(Named<Tev_AdvPE_Attractor>("a")->Strength, 2.0f);
@@ -265,15 +227,13 @@ TEST_F(SceneValueTest, AnimatedAttractorMeshAndCamera) {
 }
 
 TEST_F(SceneValueTest, TheDocumentedExampleLoads) {
-  std::ifstream doc(std::string(APE_SOURCE_DIR) + "/docs/scene-format.md");
   std::stringstream text;
-  text << doc.rdbuf();
+  text << std::ifstream(std::string(APE_SOURCE_DIR) + "/docs/scene-format.md").rdbuf();
   const std::string markdown = text.str(), start = "## A complete example\n\n```json\n";
   const std::size_t begin = markdown.find(start);
   ASSERT_NE(begin, std::string::npos);
   const std::size_t end = markdown.find("```", begin + start.size());
-  Load(markdown.substr(begin + start.size(), end - begin - start.size()));
-  ASSERT_NE(scene_, nullptr);
+  ASSERT_TRUE(Load(markdown.substr(begin + start.size(), end - begin - start.size())));
   EXPECT_NE(scene_->Find("sparks"), nullptr);
   EXPECT_EQ(scene_->Settings.FrameCount(), 90);
 }

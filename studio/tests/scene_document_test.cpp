@@ -1,10 +1,9 @@
 // Edits of the scene document, its history, and writing it back as a scene file.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "scene/scene_writer.h"
 #include "studio/scene_document.h"
@@ -13,24 +12,26 @@ namespace apestudio {
 namespace {
 
 using apescene::Json;
+using ::testing::HasSubstr;
 
-const Json kScene = Json::parse(R"({
-  "fps": 30,
-  "channels": {"fx": {"type": "AdvancedParticleEmitter",
-                      "links": {"Births Per Second": 450, "Size Envelope": [[0, 1], [1, 0]]}}}
-})");
+const Json kScene =
+    Json::parse(R"({"fps": 30, "channels": {"fx": {"type": "AdvancedParticleEmitter",
+    "links": {"Births Per Second": 450, "Size Envelope": [[0, 1], [1, 0]]}}}})");
 
 TEST(SceneDocument, EditsReplaceAddAppendAndRemove) {
-  const std::pair<const char*, Json> cases[] = {
-      // path (the value must then be found there), value
-      {R"(["channels", "fx", "links", "Births Per Second"])", 600},      // replace a link
-      {R"(["channels", "fx", "links", "Lifespan_Max"])", 2.5},           // add a link
-      {R"(["channels", "dot", "type"])", "Texture"},                     // add a channel
-      {R"(["channels", "fx", "links", "Size Envelope", 1])", {1, 0.5}},  // replace a key
-      {R"(["channels", "fx", "links", "Size Envelope", 2])", {2, 0}},    // append a key
-      {R"(["fps"])", 60},
+  // clang-format off
+  const std::tuple<const char*, Json, Json> cases[] = {  // path, value, then there (null: nothing)
+      {R"(["channels", "fx", "links", "Births Per Second"])", 600, 600},              // replace a link
+      {R"(["channels", "fx", "links", "Lifespan_Max"])", 2.5, 2.5},                   // add a link
+      {R"(["channels", "dot", "type"])", "Texture", "Texture"},                       // add a channel
+      {R"(["channels", "fx", "links", "Size Envelope", 1])", {1, 0.5}, {1, 0.5}},     // replace a key
+      {R"(["channels", "fx", "links", "Size Envelope", 2])", {2, 0}, {2, 0}},         // append a key
+      {R"(["fps"])", 60, 60},
+      {R"(["channels", "fx", "links", "Births Per Second"])", nullptr, nullptr},      // remove a link
+      {R"(["channels", "fx", "links", "Size Envelope", 0])", nullptr, {1, 0}},        // the next key moves up
   };
-  for (const auto& [path, value] : cases) {
+  // clang-format on
+  for (const auto& [path, value, there] : cases) {
     const SceneDocument document(kScene);
     Json result;
     std::string error;
@@ -38,18 +39,10 @@ TEST(SceneDocument, EditsReplaceAddAppendAndRemove) {
     std::string pointer;
     for (const Json& step : Json::parse(path))
       pointer += "/" + (step.is_string() ? step.get<std::string>() : step.dump());
-    EXPECT_EQ(result.at(Json::json_pointer(pointer)), value) << path;
+    const Json::json_pointer at(pointer);
+    EXPECT_EQ(result.contains(at) ? result.at(at) : Json(), there) << path;
     EXPECT_EQ(document.Root(), kScene) << path << ": the document itself changed";
   }
-  const SceneDocument document(kScene);
-  Json result;
-  std::string error;
-  ASSERT_TRUE(document.WithEdit({"channels", "fx", "links", "Births Per Second"}, nullptr, &result,
-                                &error));
-  EXPECT_FALSE(result["channels"]["fx"]["links"].contains("Births Per Second"));
-  ASSERT_TRUE(
-      document.WithEdit({"channels", "fx", "links", "Size Envelope", 0}, nullptr, &result, &error));
-  EXPECT_EQ(result["channels"]["fx"]["links"]["Size Envelope"], Json::parse("[[1, 0]]"));
 }
 
 TEST(SceneDocument, PathsThatLeadNowhereAreRefused) {
@@ -63,8 +56,8 @@ TEST(SceneDocument, PathsThatLeadNowhereAreRefused) {
       Json::array({"channels", "fx", "links", "Size Envelope", "a"}),   // a key into a list
       Json::array({"channels", "fx", "links", "Size Envelope", 9, 0}),  // beyond, deeper
       Json::array({std::string(201, 'k')}),
-      Json(Json::array(
-          {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q"})),
+      Json::parse(
+          R"(["a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q"])"),
   };
   for (const Json& path : paths) {
     const SceneDocument document(kScene);
@@ -96,8 +89,7 @@ TEST(SceneDocument, UndoAndRedoWalkTheHistory) {
   document.Commit(Json::object({{"v", 9}}), Json::array({"v", 9}));
   EXPECT_FALSE(document.Redo());
   EXPECT_EQ(document.UndoDepth(), 3u);
-  while (document.Undo()) {
-  }
+  while (document.Undo()) continue;
   EXPECT_EQ(document.Root()["v"], 0);
   for (std::size_t i = 1; i <= SceneDocument::kHistoryLimit + 5; ++i)
     document.Commit(Json::object({{"v", i}}), Json::array({"v"}));
@@ -111,19 +103,11 @@ TEST(SceneWriter, ExampleScenesReadBackTheSame) {
   for (const auto& entry : std::filesystem::directory_iterator(APE_SCENE_DIR)) {
     if (entry.path().extension() != ".json") continue;
     std::ifstream file(entry.path());
-    std::stringstream text;
-    text << file.rdbuf();
-    const Json root = Json::parse(text.str(), nullptr, true, true);
+    const Json root = Json::parse(file, nullptr, true, /*ignore_comments=*/true);
     const std::string written = apescene::WriteSceneText(root);
-    const Json back = Json::parse(written);
-    EXPECT_EQ(back, root) << entry.path();
-    EXPECT_EQ(back.dump(), root.dump()) << entry.path() << ": key order or number form changed";
+    EXPECT_EQ(Json::parse(written).dump(), root.dump()) << entry.path();
     // Laid out as people write scenes: short lists on one line.
-    if (root.contains("resolution")) {
-      const std::string resolution =
-          "\"resolution\": [" + std::to_string(root["resolution"][0].get<int>()) + ", ";
-      EXPECT_NE(written.find(resolution), std::string::npos) << written;
-    }
+    EXPECT_THAT(written, HasSubstr("\"resolution\": [" + root["resolution"][0].dump() + ", "));
     ++scenes;
   }
   EXPECT_GE(scenes, 5);
@@ -131,8 +115,8 @@ TEST(SceneWriter, ExampleScenesReadBackTheSame) {
   // Numbers that have no short decimal form keep every bit.
   const double awkward[] = {0.1 + 0.2, 1.0 / 3.0, 0.11f, -2.8e-3f, 1e-300, 123456789.123456789};
   for (const double number : awkward) {
-    const Json back = Json::parse(apescene::WriteSceneText(Json::object({{"x", number}})));
-    const double read = back["x"].get<double>();
+    const double read =
+        Json::parse(apescene::WriteSceneText(Json::object({{"x", number}})))["x"].get<double>();
     EXPECT_EQ(std::memcmp(&read, &number, sizeof read), 0) << number;
   }
 }

@@ -13,62 +13,65 @@ using apescene::Json;
 constexpr char kToken[] = "feedfacefeedfacefeedfacefeedface";
 constexpr char kHost[] = "127.0.0.1:4567";
 
-class StudioApiTest : public ::testing::Test {
+class StudioApiTest : public studiotest::StudioTest {
  protected:
   void SetUp() override {
-    engine_ = studiotest::OpenStudio(folder_, "fountain.json", "null");
-    ASSERT_NE(engine_, nullptr);
+    ASSERT_TRUE(Open("null"));
     api_ = std::make_unique<StudioApi>(*engine_, guard_, "/* chart */");
   }
 
+  // A request as the page sends it.
   HttpRequest Request(const std::string& method, const std::string& path,
                       const std::string& body = "") {
-    HttpRequest request;
-    request.Method = method;
-    request.Path = path;
-    request.Host = kHost;
-    request.TokenHeader = kToken;
-    request.Body = body;
-    return request;
+    return {method, path, {}, kHost, "", kToken, body};
   }
 
   Json JsonOf(const HttpResponse& response) { return Json::parse(response.Body); }
 
-  studiotest::TempFolder folder_;
-  std::unique_ptr<StudioEngine> engine_;
   RequestGuard guard_{kToken, {"127.0.0.1", "localhost"}, 4567};
   std::unique_ptr<StudioApi> api_;
 };
 
+// The token, in the header or the address, and the Host and Origin must all name this studio.
 TEST_F(StudioApiTest, OnlyRequestsOfThisStudioAreAnswered) {
+  const std::string token = kToken, other_token = "feedfacefeedfacefeedfacefeedfacX";
   struct Case {
     const char* What;
-    std::string Header, Query, Host, Origin;  // the token in the header or in the address
+    std::string Header, Query, Host, Origin;
     int Status;
   };
+  // clang-format off
   const Case cases[] = {
-      {"as the page sends them", kToken, "", kHost, "", 200},
-      {"token in the address", "", kToken, kHost, "", 200},
+      {"as the page sends them", token, "", kHost, "", 200},
+      {"token in the address", "", token, kHost, "", 200},
+      {"by name, from its own page", token, "", "localhost:4567", "http://localhost:4567", 200},
       {"no token", "", "", kHost, "", 403},
-      {"wrong token in the address", "", "feedface", kHost, "", 403},
-      {"another host name", kToken, "", "attacker.example:4567", "", 403},
-      {"another site's page", kToken, "", kHost, "http://attacker.example", 403},
+      {"wrong token", other_token, "", kHost, "", 403},
+      {"wrong token in the address", "", other_token, kHost, "", 403},
+      {"token cut short", token.substr(0, 31), "", kHost, "", 403},
+      {"token with more", token + "0", "", kHost, "", 403},
+      {"a name rebound to this machine", token, "", "attacker.example:4567", "", 403},
+      {"another port", token, "", "127.0.0.1:4568", "", 403},
+      {"no Host", token, "", "", "", 403},
+      {"a page of another site", token, "", kHost, "http://attacker.example", 403},
+      {"another port's page", token, "", kHost, "http://127.0.0.1:9000", 403},
+      {"another scheme", token, "", kHost, "https://127.0.0.1:4567", 403},
+      {"an opaque origin", token, "", kHost, "null", 403},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (const std::string method : {"GET", "POST"}) {
-      HttpRequest request = Request(method, method == "GET" ? "/api/state" : "/api/step", "{}");
-      request.TokenHeader = c.Header;
+      HttpRequest request{
+          method, method == "GET" ? "/api/state" : "/api/step", {}, c.Host, c.Origin, c.Header,
+          "{}"};
       if (!c.Query.empty()) request.Query["token"] = c.Query;
-      request.Host = c.Host;
-      request.Origin = c.Origin;
       const HttpResponse response = api_->Handle(request);
       EXPECT_EQ(response.Status, c.Status) << c.What << " " << method;
       EXPECT_FALSE(response.FrameStream) << c.What << " " << method;
     }
   }
-  HttpRequest stream = Request("GET", "/api/stream");
-  stream.TokenHeader.clear();
-  EXPECT_FALSE(api_->Handle(stream).FrameStream) << "a stream without the token";
+  EXPECT_FALSE(api_->Handle({"GET", "/api/stream", {}, kHost, "", "", ""}).FrameStream)
+      << "a stream without the token";
 }
 
 TEST_F(StudioApiTest, BadBodiesAreRefusedWithAReason) {
@@ -79,45 +82,39 @@ TEST_F(StudioApiTest, BadBodiesAreRefusedWithAReason) {
     std::string Method, Path, Body;
     int Status;
   };
+  // clang-format off
   const Case cases[] = {
-      {"malformed JSON", "POST", "/api/edit", "{\"path\": [\"fps\"], \"value\": ", 400},
-      {"NaN is no JSON", "POST", "/api/edit", "{\"path\": [\"fps\"], \"value\": NaN}", 400},
-      {"a number beyond a double", "POST", "/api/edit", "{\"path\": [\"fps\"], \"value\": 1e400}",
-       400},
+      {"malformed JSON", "POST", "/api/edit", R"({"path": ["fps"], "value": )", 400},
+      {"NaN is no JSON", "POST", "/api/edit", R"({"path": ["fps"], "value": NaN})", 400},
+      {"a number beyond a double", "POST", "/api/edit", R"({"path": ["fps"], "value": 1e400})", 400},
       {"not an object", "POST", "/api/edit", "[1, 2]", 400},
-      {"no value", "POST", "/api/edit", "{\"path\": [\"fps\"]}", 400},
+      {"no value", "POST", "/api/edit", R"({"path": ["fps"]})", 400},
       {"nested too deeply", "POST", "/api/edit", deep, 400},
       {"too large", "POST", "/api/edit", std::string(StudioApi::kMaximumBodyBytes + 1, ' '), 413},
-      {"a refused value", "POST", "/api/edit", "{\"path\": [\"fps\"], \"value\": -1}", 422},
-      {"a frame that is no number", "POST", "/api/seek", "{\"frame\": \"10\"}", 400},
-      {"a frame beyond any timeline", "POST", "/api/seek", "{\"frame\": 1e12}", 400},
-      {"a view with the eye on the target", "POST", "/api/view",
-       "{\"eye\": [1, 1, 1], \"target\": [1, 1, 1]}", 400},
-      {"a view out of range", "POST", "/api/view", "{\"eye\": [1e9, 1, 1], \"target\": [0, 0, 0]}",
-       400},
-      {"playing as a number", "POST", "/api/play", "{\"playing\": 1}", 400},
+      {"a refused value", "POST", "/api/edit", R"({"path": ["fps"], "value": -1})", 422},
+      {"a frame that is no number", "POST", "/api/seek", R"({"frame": "10"})", 400},
+      {"a frame beyond any timeline", "POST", "/api/seek", R"({"frame": 1e12})", 400},
+      {"a view with the eye on the target", "POST", "/api/view", R"({"eye": [1, 1, 1], "target": [1, 1, 1]})", 400},
+      {"a view out of range", "POST", "/api/view", R"({"eye": [1e9, 1, 1], "target": [0, 0, 0]})", 400},
+      {"playing as a number", "POST", "/api/play", R"({"playing": 1})", 400},
       {"an unknown request", "POST", "/api/explode", "{}", 404},
       {"an unknown page", "GET", "/etc/passwd", "", 404},
       {"another method", "PUT", "/api/edit", "{}", 405},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const Json before = engine_->Document();
     const HttpResponse response = api_->Handle(Request(c.Method, c.Path, c.Body));
     EXPECT_EQ(response.Status, c.Status) << c.What << ": " << response.Body;
-    const Json answer = JsonOf(response);
-    EXPECT_EQ(answer["ok"], false) << c.What;
-    EXPECT_FALSE(answer["error"].get<std::string>().empty()) << c.What;
+    EXPECT_EQ(JsonOf(response)["ok"], false) << c.What;
+    EXPECT_NE(JsonOf(response)["error"], "") << c.What;
     EXPECT_EQ(engine_->Document(), before) << c.What;
   }
 }
 
+// What the frame, edit, document and inspector answers hold (the page itself, its chart script and
+// the stream are held by the end-to-end test).
 TEST_F(StudioApiTest, AnswersCarryWhatThePageNeeds) {
-  const HttpResponse page = api_->Handle(Request("GET", "/"));
-  EXPECT_EQ(page.ContentType.rfind("text/html", 0), 0u);
-  EXPECT_NE(page.Body.find(std::string("content=\"") + kToken + "\""), std::string::npos);
-  EXPECT_EQ(page.Body.find("{{TOKEN}}"), std::string::npos);
-  EXPECT_EQ(api_->Handle(Request("GET", "/chart.js")).Body, "/* chart */");
-  EXPECT_TRUE(api_->Handle(Request("GET", "/api/stream")).FrameStream);
   const HttpResponse frame = api_->Handle(Request("GET", "/api/frame"));
   ASSERT_EQ(frame.ContentType, "image/jpeg");
   EXPECT_EQ(frame.Body.substr(0, 2), "\xFF\xD8");

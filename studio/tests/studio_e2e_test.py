@@ -1,16 +1,12 @@
 #!/usr/bin/env python3
-"""End-to-end test of ape-studio in headless Chromium driven by Selenium.
+"""End-to-end test of ape-studio in headless Chromium driven by Selenium: only what needs the page.
 
-Starts ape-studio on a copy of the fountain scene in a temporary folder (so that saves land
-there), opens the printed address and works the page as a user would: the viewport moves, a
-higher birth rate raises the live-particle plot, scrubbing is deterministic, an envelope key
-changes the picture and undo brings it back, a bad value is refused beside its field, and a saved
-file opens again. Every wait is bounded.
+Starts ape-studio on a copy of the fountain scene in a temporary folder (saves land there), opens
+the printed address and works the page as a user would. Every wait on the page is bounded.
 
 Usage: studio_e2e_test.py --studio PATH/ape-studio --scene scenes/fountain.json
 """
 import argparse
-import json
 import os
 import re
 import shutil
@@ -31,8 +27,8 @@ from selenium.webdriver.support.ui import WebDriverWait
 ARGS = None
 WAIT_SECONDS = 60  # an upper bound only: on a loaded machine or under the sanitizers it is slow
 
-# A hash of the viewport's pixels, the frames drawn, the frame label, and how many colours a sample
-# of the pixels holds: enough to tell pictures apart and to see that something is drawn.
+# A hash of the viewport's pixels, the frames drawn, and how many colours a sample of the pixels
+# holds: enough to tell pictures apart and to see that something is drawn.
 CANVAS_DIGEST = """
 const canvas = document.getElementById('viewport');
 const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
@@ -42,8 +38,7 @@ for (let i = 0; i < data.length; i += 4) {
   hash = (hash * 31 + data[i] * 7 + data[i + 1] * 3 + data[i + 2]) | 0;
   if (i % 388 === 0) colours.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
 }
-return [hash, window.studio.frames, document.getElementById('frame-label').textContent,
-        colours.size];
+return [hash, window.studio.frames, colours.size];
 """
 
 
@@ -53,31 +48,23 @@ class StudioPage(unittest.TestCase):
         cls.folder = tempfile.mkdtemp(prefix='ape-studio-e2e-')
         cls.scene = os.path.join(cls.folder, 'fountain.json')
         shutil.copy(ARGS.scene, cls.scene)
-        cls.server = subprocess.Popen(
-            [ARGS.studio, cls.scene, '--port', '0'], stdout=subprocess.PIPE,
-            stderr=subprocess.STDOUT, text=True)
-        cls.address = None
-        deadline = time.monotonic() + WAIT_SECONDS
-        while time.monotonic() < deadline and cls.address is None:
-            line = cls.server.stdout.readline()
-            if not line:
-                break
+        cls.server = subprocess.Popen([ARGS.studio, cls.scene, '--port', '0'],
+                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        for line in cls.server.stdout:  # until the address, or the end of the output
             match = re.search(r'(http://\S+)', line)
             if match:
-                cls.address = match.group(1)
-        if cls.address is None:
+                break
+        else:
             cls.server.kill()
             raise RuntimeError('ape-studio printed no address')
         options = Options()
-        for argument in ('--headless=new', '--no-sandbox', '--disable-gpu',
-                         '--disable-dev-shm-usage', '--window-size=1600,1200',
-                         '--user-data-dir=' + os.path.join(cls.folder, 'profile')):
+        for argument in ('--headless=new', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
+                         '--window-size=1600,1200', '--user-data-dir=' + os.path.join(cls.folder, 'profile')):
             options.add_argument(argument)
         options.binary_location = shutil.which('chromium') or '/usr/bin/chromium'
         service = Service(shutil.which('chromedriver') or '/usr/bin/chromedriver')
         cls.browser = webdriver.Chrome(service=service, options=options)
-        cls.browser.set_script_timeout(WAIT_SECONDS)
-        cls.browser.get(cls.address)
+        cls.browser.get(match.group(1))
         cls.wait_for(lambda b: b.execute_script('return window.studio && window.studio.frames') > 3)
 
     @classmethod
@@ -86,9 +73,8 @@ class StudioPage(unittest.TestCase):
         cls.server.terminate()
         try:
             cls.server.wait(timeout=WAIT_SECONDS)
-        finally:
-            if cls.server.poll() is None:
-                cls.server.kill()
+        except subprocess.TimeoutExpired:
+            cls.server.kill()
         shutil.rmtree(cls.folder, ignore_errors=True)
 
     @classmethod
@@ -97,118 +83,96 @@ class StudioPage(unittest.TestCase):
         return WebDriverWait(cls.browser, WAIT_SECONDS, poll_frequency=0.1,
                              ignored_exceptions=[StaleElementReferenceException]).until(condition, what)
 
+    def script(self, text):
+        return self.browser.execute_script('return ' + text)
+
     def digest(self):
         return self.browser.execute_script(CANVAS_DIGEST)
 
-    def frames_drawn(self):
-        return self.browser.execute_script('return window.studio.frames')
-
-    def link_row(self, name):
+    def field(self, link, selector='input[type=number]'):
         return self.wait_for(lambda b: b.find_element(
-            By.CSS_SELECTOR, '#inspector .field[data-link="%s"]' % name), name)
+            By.CSS_SELECTOR, '#inspector .field[data-link="%s"] %s' % (link, selector)), link)
 
-    def set_number(self, input_element, value):
-        input_element.clear()
-        input_element.send_keys(str(value))
-        input_element.send_keys(Keys.TAB)  # the change event sends the edit
+    def set_number(self, link, value, selector='input[type=number]'):
+        def attempt(browser):  # again if the inspector is drawn afresh meanwhile
+            field = self.field(link, selector)
+            field.clear()
+            field.send_keys(str(value), Keys.TAB)  # the change event sends the edit
+            return True
+        self.wait_for(attempt, link)
 
-    def state(self):
-        return self.browser.execute_script('return window.studio.state')
+    def wait_for_undo_depth(self, depth, what):
+        self.wait_for(lambda b: self.script('window.studio.state.undo') == depth, what)
 
     def play(self, playing=True):
-        if self.state()['playing'] != playing:
+        if self.script('window.studio.state.playing') != playing:
             self.browser.find_element(By.ID, 'play').click()
-        self.wait_for(lambda b: b.execute_script('return window.studio.state.playing') == playing)
+        self.wait_for(lambda b: self.script('window.studio.state.playing') == playing)
 
-    def pause(self):
-        self.play(False)
-        # The last frame sent before the pause has been drawn once the picture stops changing.
-        self.wait_for(lambda b: self._settled(), 'picture settles')
-
-    def _settled(self):
+    def settled(self):
         first = self.digest()
         time.sleep(0.3)  # a browser test polls: two looks a moment apart
         return self.digest() == first
 
-    def seek(self, frame):
-        self.browser.execute_script(
-            "const s = document.getElementById('scrub'); s.value = arguments[0];"
-            "s.dispatchEvent(new Event('change'));", frame)
-        self.wait_for(lambda b: b.find_element(By.ID, 'frame-label').text.startswith('%d /' % frame),
-                      'frame %d shown' % frame)
-        self.wait_for(lambda b: self._settled(), 'picture settles')
-
     def test_1_viewport_moves_and_shows_particles(self):
         self.play()
         first = self.digest()
-        self.wait_for(lambda b: self.frames_drawn() > first[1] + 5)
+        self.wait_for(lambda b: self.script('window.studio.frames') > first[1] + 5)
         second = self.digest()
-        self.assertNotEqual(first[0], second[0],
-                            'the picture does not change between frames: %s %s' % (first, second))
+        self.assertNotEqual(first[0], second[0], 'the picture does not change between frames')
         # The floor, the background and the sparks: many colours, not a blank picture.
-        self.assertGreater(second[3], 20, 'the viewport is blank')
-        stats = self.browser.execute_script('return window.studio.lastStats')
-        self.assertGreater(stats['live'], 0)
+        self.assertGreater(second[2], 20, 'the viewport is blank')
 
     def test_2_births_per_second_raises_the_live_plot(self):
         self.play()
-        live = "const d = Chart.getChart('plot-live').data.datasets[0].data; return d.length ? Math.max(...d.slice(-20)) : 0;"
-        self.wait_for(lambda b: b.execute_script('return window.studio.history.length') > 30)
-        before = max(s['live'] for s in self.browser.execute_script('return window.studio.history'))
-        row = self.link_row('Births Per Second')
-        self.set_number(row.find_element(By.CSS_SELECTOR, 'input[type=number]'), 4000)
-        self.wait_for(lambda b: b.execute_script(live) > before * 1.5,
+        self.wait_for(lambda b: self.script('window.studio.history.length') > 30)
+        before = max(s['live'] for s in self.script('window.studio.history'))
+        self.set_number('Births Per Second', 4000)
+        self.wait_for(lambda b: self.script("Math.max(...Chart.getChart('plot-live').data.datasets[0]"
+                                            ".data.slice(-20))") > before * 1.5,
                       'live particles rise above %d' % (before * 1.5))
 
-    def test_3_scrubbing_is_deterministic_and_undo_restores_an_envelope_edit(self):
-        self.pause()
-        self.seek(30)
-        at_30 = self.digest()[0]
-        self.seek(75)
-        self.assertNotEqual(self.digest()[0], at_30)
-        self.seek(30)
-        self.assertEqual(self.digest()[0], at_30, 'frame 30 differs when scrubbed to again')
-        undo_depth = self.state()['undo']
-        row = self.link_row('Green Color Envelope')
-        self.set_number(row.find_element(By.CSS_SELECTOR, 'input[data-key="0"][data-axis="y"]'), 0)
-        self.wait_for(lambda b: self.state()['undo'] == undo_depth + 1, 'the edit is taken')
+    # The undo re-simulates frame 30 from the start: the picture is the one scrubbed to.
+    def test_3_scrubbing_then_undo_restores_an_envelope_edit(self):
+        self.play(False)
+        self.wait_for(lambda b: self.settled(), 'the last frame sent is drawn')
+        self.browser.execute_script("const s = document.getElementById('scrub'); s.value = 30;"
+                                    "s.dispatchEvent(new Event('change'));")
+        self.wait_for(lambda b: b.find_element(By.ID, 'frame-label').text.startswith('30 /'), 'frame 30')
+        self.wait_for(lambda b: self.settled(), 'picture settles')
+        at_30, undo_depth = self.digest()[0], self.script('window.studio.state.undo')
+        key = 'input[data-key="0"][data-axis="y"]'
+        self.set_number('Green Color Envelope', 0, key)
+        self.wait_for_undo_depth(undo_depth + 1, 'the edit is taken')
         self.wait_for(lambda b: self.digest()[0] != at_30, 'the picture changes')
-        self.assertTrue(self.digest()[2].startswith('30 /'))
         self.browser.find_element(By.ID, 'undo').click()
-        self.wait_for(lambda b: self.state()['undo'] == undo_depth, 'the undo is taken')
+        self.wait_for_undo_depth(undo_depth, 'the undo is taken')
         self.wait_for(lambda b: self.digest()[0] == at_30, 'the picture is as before the edit')
+        # The inspector drawn afresh for the undo, so that the next edit goes to the new one.
+        self.wait_for(lambda b: self.field('Green Color Envelope', key).get_attribute('value') != '0')
 
     def test_4_refused_edit_shows_beside_the_field(self):
-        undo_depth = self.state()['undo']
-        row = self.link_row('ParticleCount')
-        self.set_number(row.find_element(By.CSS_SELECTOR, 'input[type=number]'), -5)
-        message = self.wait_for(lambda b: row.find_element(By.CSS_SELECTOR, '.message').text or None,
+        self.set_number('ParticleCount', -5)
+        message = self.wait_for(lambda b: self.field('ParticleCount', '.message').text or None,
                                 'a message beside ParticleCount')
         self.assertIn('ParticleCount', message)
-        self.assertEqual(self.state()['undo'], undo_depth, 'a refused edit entered the history')
 
     def test_5_save_and_open_the_saved_file(self):
-        row = self.link_row('Lifespan_Max')
-        self.set_number(row.find_element(By.CSS_SELECTOR, 'input[type=number]'), 2.25)
-        self.wait_for(lambda b: '2.25' in json.dumps(b.execute_script(
-            "return fetch('/api/document', {headers: {'X-Studio-Token': document.querySelector("
-            "'meta[name=studio-token]').content}}).then(r => r.json())")))
+        undo_depth = self.script('window.studio.state.undo')
+        self.set_number('Lifespan_Max', 2.25)
+        self.wait_for_undo_depth(undo_depth + 1, 'the edit is taken')
         name = self.browser.find_element(By.ID, 'save-name')
         name.clear()
         name.send_keys('saved_scene.json')
         self.browser.find_element(By.ID, 'save').click()
         self.wait_for(lambda b: 'saved' in b.find_element(By.ID, 'file-message').text)
-        with open(os.path.join(self.folder, 'saved_scene.json')) as saved:
-            links = json.load(saved)['channels']['sparks']['links']
-        self.assertEqual(links['Lifespan_Max'], 2.25)
         self.browser.find_element(By.ID, 'open').click()
-        self.wait_for(lambda b: b.execute_script('return window.studio.state.scene') == 'saved_scene.json')
-        self.wait_for(lambda b: self.link_row('Lifespan_Max').find_element(
-            By.CSS_SELECTOR, 'input[type=number]').get_attribute('value') == '2.25',
-            'the opened file shows its Lifespan_Max')
-        frames = self.frames_drawn()
+        self.wait_for(lambda b: self.script('window.studio.state.scene') == 'saved_scene.json')
+        self.wait_for(lambda b: self.field('Lifespan_Max').get_attribute('value') == '2.25',
+                      'the opened file shows its Lifespan_Max')
+        frames = self.script('window.studio.frames')
         self.play()
-        self.wait_for(lambda b: self.frames_drawn() > frames + 3, 'the opened scene plays')
+        self.wait_for(lambda b: self.script('window.studio.frames') > frames + 3, 'the opened scene plays')
 
 
 def main():

@@ -1,32 +1,29 @@
 #include "studio/tests/studio_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 
 namespace studiotest {
 
-std::unique_ptr<apestudio::StudioEngine> OpenStudio(const TempFolder& folder,
-                                                    const std::string& scene,
-                                                    const std::string& device) {
-  std::filesystem::copy_file(std::filesystem::path(APE_SCENE_DIR) / scene, folder.File(scene),
+bool StudioTest::Open(const std::string& device) {
+  const std::filesystem::path scene = std::filesystem::path(APE_SCENE_DIR) / "fountain.json";
+  std::filesystem::copy_file(scene, folder_.File("fountain.json"),
                              std::filesystem::copy_options::overwrite_existing);
-  apestudio::StudioOptions options;
+  apestudio::StudioOptions options{
+      .Source = {}, .Folder = folder_.Path(), .SaveName = "fountain.json", .DeviceKind = device};
   std::string error;
-  if (!apescene::ReadSceneFile(folder.File(scene), &options.Source, &error)) {
-    ADD_FAILURE() << error;
-    return nullptr;
-  }
-  options.Folder = folder.Path();
-  options.SaveName = scene;
-  options.DeviceKind = device;
-  auto engine = std::make_unique<apestudio::StudioEngine>(options);
-  if (!engine->Open(&error)) {
-    ADD_FAILURE() << error;
-    return nullptr;
-  }
-  engine->SetPlaying(false);
-  return engine;
+  EXPECT_TRUE(apescene::ReadSceneFile(folder_.File("fountain.json"), &options.Source, &error))
+      << error;
+  engine_ = std::make_unique<apestudio::StudioEngine>(options);
+  const bool opened = engine_->Open(&error);
+  if (!opened) ADD_FAILURE() << error;
+  engine_->SetPlaying(false);
+  return opened;
+}
+
+apestudio::PublishedFrame StudioTest::Latest() {
+  apestudio::PublishedFrame frame;
+  EXPECT_TRUE(engine_->WaitFrame(0, std::chrono::milliseconds(0), &frame));
+  return frame;
 }
 
 }  // namespace studiotest
