@@ -5,14 +5,10 @@
 
 #include "fuzz/byte_reader.h"
 #include "fuzz/channel_pool.h"
-#include "platform/d3dx_math.h"
 
 class Qen_Channel;
 
 namespace apefuzz {
-
-D3DXVECTOR3 ReadVector(ByteReader& in);
-D3DXMATRIX ReadMatrix(ByteReader& in);  // the identity, a translation, a scale or any 16 values
 
 // A new channel of the type the emitter's link `link` takes, described by the input, kept in
 // `pool` (with any channels it links in turn). Null when the pool is full.

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-class Qen_Channel;
+#include "host/qen_channel.h"
 
 namespace apefuzz {
 
@@ -17,7 +17,7 @@ class ChannelPool {
   static constexpr std::size_t kMaximumChannels = 256;
 
   ChannelPool() = default;
-  ~ChannelPool();  // the unpinned channels first, newest first, then the pinned ones
+  ~ChannelPool() { Clear(); }
   ChannelPool(const ChannelPool&) = delete;
   ChannelPool& operator=(const ChannelPool&) = delete;
 
@@ -28,19 +28,18 @@ class ChannelPool {
   template <typename T>
   T* Add(std::unique_ptr<T> channel, bool pinned = false) {
     T* raw = channel.get();
-    Keep(std::unique_ptr<Qen_Channel>(std::move(channel)), pinned);
+    entries_.push_back({std::move(channel), pinned});
     return raw;
   }
   // Destroys the channel at the (wrapped) index unless it is pinned.
   void Destroy(std::size_t index);
-  void Clear();
+  void Clear();  // the unpinned channels first, newest first, then the pinned ones
 
  private:
   struct Entry {
     std::unique_ptr<Qen_Channel> Channel;
     bool Pinned;
   };
-  void Keep(std::unique_ptr<Qen_Channel> channel, bool pinned);
   std::vector<Entry> entries_;
 };
 

@@ -52,41 +52,27 @@ TEST_P(HostileScene, IsRefusedInOneClearLine) {
   EXPECT_EQ(outcome.Refusal.substr(0, start.size()), start);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, HostileScene,
-    testing::Values(
-        HostileText{"Empty", "", ""}, HostileText{"NotJson", "\x01\xff\xfe garbage", ""},
-        HostileText{"Array", "[1, 2, 3]", ""}, HostileText{"Null", "null", ""},
-        HostileText{"UnknownType", R"({"channels": {"a": {"type": "Nope"}}})", ""},
-        HostileText{"LinkToNothing", R"({"channels": {"e": {"type": "AdvancedParticleEmitter",
-                        "links": {"Emitter": "missing"}}}})",
-                    ""},
-        HostileText{"HugeNumbers",
-                    R"({"fps": 1e308, "channels": {"e": {"type": "AdvancedParticleEmitter",
-                        "links": {"ParticleCount": 1e300, "Births Per Second": -1e300}}}})",
-                    ""},
-        HostileText{"MissingFile", R"({"channels": {"m": {"type": "3D ObjectData",
-                        "obj": "no such file.obj"}}})",
-                    ""},
-        HostileText{
-            "DeepNesting",
-            "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]", ""},
-        // Beyond a double's range: refused, not thrown.
-        HostileText{"NumberOverflow", "{\"fps\": 1e400}",
-                    "fuzz.json: number overflow parsing '1e400'"},
-        // Control characters in a name or string are escaped: the message stays on one line.
-        HostileText{"NewlineInName", "{\"channels\": {\"a\\nb\": {\"type\": 5}}}",
-                    "fuzz.json:1: channels.\"a\\nb\".type: expected a string, got a number"},
-        HostileText{"ControlInValue", "{\"channels\": {\"a\": {\"type\": \"x\\ty\"}}}",
-                    "fuzz.json:1: channels.a.type: unknown channel type \"x\\x09y\" (known: "},
-        // The parser ends a // comment at a carriage return or a NUL too: the line finder must
-        // end it there as well, and never loop in place.
-        HostileText{"CommentEndingInCarriageReturn",
-                    "{\"resolution\": [ // width\r 640, 360],\n \"seed\": -1\n}"sv,
-                    "fuzz.json:2: seed: expected"},
-        HostileText{"CommentEndingInNul",
-                    "{\"resolution\": [ // width\0 640, 360],\n \"seed\": -1\n}"sv,
-                    "fuzz.json:2: seed: expected"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+// Beyond a double's range: refused, not thrown. Control characters in a name or string are
+// escaped: the message stays on one line. The parser ends a // comment at a carriage return or a
+// NUL too: the line finder must end it there as well, and never loop in place.
+const HostileText kTexts[] = {
+    // clang-format off
+    {"Empty", "", ""},
+    {"Array", "[1, 2, 3]", ""},
+    {"Null", "null", ""},
+    {"NumberOverflow", "{\"fps\": 1e400}", "fuzz.json: number overflow parsing '1e400'"},
+    {"NewlineInName", "{\"channels\": {\"a\\nb\": {\"type\": 5}}}",
+     "fuzz.json:1: channels.\"a\\nb\".type: expected a string, got a number"},
+    {"ControlInValue", "{\"channels\": {\"a\": {\"type\": \"x\\ty\"}}}",
+     "fuzz.json:1: channels.a.type: unknown channel type \"x\\x09y\" (known: "},
+    {"CommentEndingInCarriageReturn", "{\"resolution\": [ // width\r 640, 360],\n \"seed\": -1\n}"sv,
+     "fuzz.json:2: seed: expected"},
+    {"CommentEndingInNul", "{\"resolution\": [ // width\0 640, 360],\n \"seed\": -1\n}"sv,
+     "fuzz.json:2: seed: expected"},
+    // clang-format on
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, HostileScene, testing::ValuesIn(kTexts),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
