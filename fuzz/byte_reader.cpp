@@ -23,10 +23,6 @@ constexpr std::int32_t kSpecialIndices[] = {-1, std::numeric_limits<std::int32_t
 
 }  // namespace
 
-std::uint8_t ByteReader::Byte() {
-  return position_ < size_ ? data_[position_++] : 0;
-}
-
 std::uint16_t ByteReader::Word() {
   const std::uint16_t low = Byte();
   return static_cast<std::uint16_t>(low | (Byte() << 8));
@@ -35,10 +31,6 @@ std::uint16_t ByteReader::Word() {
 std::uint32_t ByteReader::Dword() {
   const std::uint32_t low = Word();
   return low | (static_cast<std::uint32_t>(Word()) << 16);
-}
-
-int ByteReader::Below(int count) {
-  return count > 0 ? Byte() % count : 0;
 }
 
 float ByteReader::Value() {

@@ -14,12 +14,12 @@ class ByteReader {
   ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
   bool Empty() const { return position_ >= size_; }
-  std::uint8_t Byte();
+  std::uint8_t Byte() { return position_ < size_ ? data_[position_++] : 0; }
   std::uint16_t Word();  // little-endian
   std::uint32_t Dword();
   bool Flag() { return (Byte() & 1) != 0; }
   // A number below `count` (0 for a count of 0).
-  int Below(int count);
+  int Below(int count) { return count > 0 ? Byte() % count : 0; }
   // A count a host may ask for: -1 up to `maximum`.
   int Count(int maximum) { return Below(maximum + 2) - 1; }
 

@@ -108,6 +108,9 @@ std::string CheckEmitter(const Tev_AdvancedParticleEmitter& e) {
     return "an initialized point-sprite emitter has no PointSpriteVertices";
   if (e.Initialized && !e.HardwareParticles && e.LocalVertices == nullptr)
     return "an initialized quad emitter has no LocalVertices";
+  for (const Particle& p : e.Particles)
+    if (p.PendingSteps > Tev_AdvancedParticleEmitter::kMaximumBirthsPerFrame + 1)
+      return std::to_string(p.PendingSteps) + " pending updates, more than a frame's births";
   return "";
 }
 

@@ -16,12 +16,26 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+
+// The fault of one input, as its target's fuzzer judges it. The example scenes must load as
+// well: a harness that refused every scene would find nothing.
+std::string Replay(const std::string& target, const fs::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  const Bytes in{std::istreambuf_iterator<char>(stream), {}};
+  if (target == "emitter_host") return apefuzz::RunHostScript(in.data(), in.size());
+  if (target == "studio_request")
+    return apefuzz::RunStudioRequests(in.data(), in.size(), APE_SCENE_DIR).Fault;
+  const apefuzz::SceneOutcome scene = apefuzz::RunSceneInput(in.data(), in.size(), APE_SCENE_DIR);
+  if (!scene.Loaded && file.filename().string().starts_with("example_"))
+    return "an example scene was refused: " + scene.Refusal;
+  return scene.Fault;
+}
 
 struct Target {
   const char* Name;
   std::size_t AtLeast;  // inputs: a corpus folder that went missing would replay nothing
-  std::string (*Run)(const Bytes& input);
   friend void PrintTo(const Target& t, std::ostream* os) { *os << t.Name; }
 };
 
@@ -29,29 +43,18 @@ class Corpus : public testing::TestWithParam<Target> {};
 
 TEST_P(Corpus, EveryInputRunsClean) {
   std::size_t inputs = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(
-           std::string(APE_FUZZ_CORPUS_DIR "/") + GetParam().Name)) {
-    std::ifstream file(entry.path(), std::ios::binary);
-    EXPECT_EQ(GetParam().Run(Bytes{std::istreambuf_iterator<char>(file), {}}), "") << entry.path();
+  for (const auto& entry :
+       fs::directory_iterator(fs::path(APE_FUZZ_CORPUS_DIR) / GetParam().Name)) {
+    EXPECT_EQ(Replay(GetParam().Name, entry.path()), "") << entry.path();
     ++inputs;
   }
   EXPECT_GE(inputs, GetParam().AtLeast);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, Corpus,
-    testing::Values(
-        Target{"emitter_host", 200,
-               [](const Bytes& in) { return apefuzz::RunHostScript(in.data(), in.size()); }},
-        Target{"scene_loader", 300,
-               [](const Bytes& in) {
-                 return apefuzz::RunSceneInput(in.data(), in.size(), APE_SCENE_DIR).Fault;
-               }},
-        Target{"studio_request", 6,
-               [](const Bytes& in) {
-                 return apefuzz::RunStudioRequests(in.data(), in.size(), APE_SCENE_DIR).Fault;
-               }}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Targets, Corpus,
+                         testing::Values(Target{"emitter_host", 200}, Target{"scene_loader", 300},
+                                         Target{"studio_request", 6}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Random bytes are host scripts too, and so is none: whatever they ask for must keep every
 // invariant.
