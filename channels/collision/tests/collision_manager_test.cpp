@@ -1,6 +1,7 @@
 // The collision manager: front faces hit, back faces and insides ignored, the closest object
 // winning, the segment's ends, the cosine, refused inputs, triangle meshes (Embree against the
 // plain test), linked meshes and rebuilding. Hostile meshes are left to the fuzz harness.
+#include <cmath>
 #include <cstdlib>
 
 #include "channels/collision/collision_mesh.h"
@@ -162,6 +163,13 @@ TEST_F(Collision, LinkedAndAddedMeshesFollowRebuilds) {
   EXPECT_EQ(Query({10, 1, 0}, {0, -2, 0}).Id, -1);
   manager_.RebuildAllCollisionObjects();
   EXPECT_EQ(Query({10, 1, 0}, {0, -2, 0}).Id, 1);
+  // Embree refuses segments with a coordinate beyond about 1.8e18 with an assertion that would
+  // abort the host: such segments are searched triangle by triangle.
+  const Answer far = Query({0, 1e20f, 0}, {0, -2e20f, 0});
+  EXPECT_TRUE(far.Id == 0 && std::fabs(far.Point.y) < 1e-3f && far.Normal == D3DXVECTOR3(0, 1, 0));
+  EXPECT_EQ(Query({0, 1e20f, 0}, {0, -1e19f, 0}).Id, -1);
+  EXPECT_EQ(Query({0, 1, 0}, {0, -3e38f, 0}).Id, 0);
+  EXPECT_EQ(Query({3e38f, 1, 0}, {0, -2, 0}).Id, -1);
   ASSERT_EQ(manager_.AddSphere({0, -50, 0}, 1.0f), 1);  // the linked mesh moves up behind it
   EXPECT_EQ(Query({10, 1, 0}, {0, -2, 0}).Id, 2);
   added.SetWorldMatrix(Translation(0, 2, 0));
