@@ -11,7 +11,6 @@
 #include "emitter/link_table.h"
 #include "fuzz/byte_reader.h"
 #include "fuzz/channel_factory.h"
-#include "fuzz/channel_pool.h"
 #include "fuzz/invariants.h"
 #include "host/device_channel.h"
 #include "host/host_context.h"
@@ -79,7 +78,7 @@ constexpr void (*kPublicCalls[])(Emitter&, ByteReader&) = {
 // clang-format on
 
 // A host context with a recording device, a test clock, channels and up to four emitters. The
-// context can go while channels live; a message fault of an earlier context is kept.
+// context can go while channels live.
 struct HostileHost {
   HostileHost() : device(MemoryDevice::Create()), other_device(MemoryDevice::Create()) {
     device_channel = std::make_unique<Tev_DX8_DeviceChannel>(device);
@@ -98,13 +97,12 @@ struct HostileHost {
   std::string TearDown() {
     emitters.clear();
     pool.Clear();
-    std::string fault = MessageFault();
-    for (MemoryDevice* d : {device, other_device}) {
-      if (fault.empty() && d->LiveObjectCount() != 0)
-        fault = std::to_string(d->LiveObjectCount()) +
-                " device objects outlive every channel that made them";
-    }
-    return fault;
+    std::string left = fault.empty() ? messages->Fault() : fault;
+    for (MemoryDevice* d : {device, other_device})
+      if (left.empty() && d->LiveObjectCount() != 0)
+        left = std::to_string(d->LiveObjectCount()) +
+               " device objects outlive every channel that made them";
+    return left;
   }
 
   std::string Check() const {
@@ -113,11 +111,7 @@ struct HostileHost {
       if (fault.empty()) fault = CheckDrawnState(*emitter, false, false);
       if (!fault.empty()) return fault;
     }
-    return frame_fault.empty() ? MessageFault() : frame_fault;
-  }
-
-  std::string MessageFault() const {
-    return earlier_message_fault.empty() ? messages->Fault() : earlier_message_fault;
+    return fault.empty() ? messages->Fault() : fault;
   }
 
   Emitter* EmitterAt(std::uint8_t selector) const {
@@ -156,12 +150,12 @@ struct HostileHost {
                            emitter.GetChild(kLinkLogicUpdatesPerSecond) &&
                            emitter.GetChild(kLinkBirthsPerSecond);
     emitter.CallChannel();
-    if (frame_fault.empty())
-      frame_fault = CheckDrawnState(emitter, simulates, working && emitter.VerticesDirty);
+    if (fault.empty())
+      fault = CheckDrawnState(emitter, simulates, working && emitter.VerticesDirty);
   }
 
   void ReplaceContext() {
-    if (earlier_message_fault.empty()) earlier_message_fault = messages->Fault();
+    if (fault.empty()) fault = messages->Fault();
     messages.reset();
     current.reset();
     context = std::make_unique<Qen_HostContext>();
@@ -172,8 +166,9 @@ struct HostileHost {
   std::unique_ptr<Qen_HostContext> context = std::make_unique<Qen_HostContext>();
   std::optional<Qen_HostContext::ScopedCurrent> current{std::in_place, context.get()};
   std::unique_ptr<MessageWatch> messages = std::make_unique<MessageWatch>(*context);
-  std::string earlier_message_fault;
-  std::string frame_fault;  // the first fault a frame call left in what it drew from
+  // The first fault found between the checks after each operation: in what a frame call drew
+  // from, or in the messages of a context that went.
+  std::string fault;
   TestClock clock;
   MemoryDevice* device;
   MemoryDevice* other_device;

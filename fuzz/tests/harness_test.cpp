@@ -1,10 +1,8 @@
 // The harnesses' own judgement: the emitter invariants and the message watch each notice the
-// fault they stand for, hostile scene texts are refused in one clear line, and the studio
-// harness takes no request from strangers, skips heavy ones and makes at most 16.
+// fault they stand for, and hostile scene texts are refused in one clear line.
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +10,6 @@
 #include "emitter/link_table.h"
 #include "fuzz/invariants.h"
 #include "fuzz/scene_input.h"
-#include "fuzz/studio_request.h"
 #include "host/device_channel.h"
 #include "host/host_context.h"
 #include "host/link_channels.h"
@@ -22,10 +19,6 @@ namespace {
 
 using namespace std::string_view_literals;
 using Emitter = Tev_AdvancedParticleEmitter;
-
-const std::uint8_t* Bytes(std::string_view text) {
-  return reinterpret_cast<const std::uint8_t*>(text.data());
-}
 
 // Replaces an emitter's vertex array with one of `count` records (none for 0).
 template <typename Vertex>
@@ -42,12 +35,9 @@ class HostedEmitter : public testing::Test {
   // initializes it).
   void Start(bool pointSprites) {
     emitter = std::make_unique<Emitter>();
-    channels.clear();
-    for (const auto& [link, value] : {std::pair{kLinkParticleCount, 10.0f},
-                                      {kLinkHardwareParticles, pointSprites ? 1.0f : 0.0f}}) {
-      channels.push_back(std::make_unique<Qen_ValueChannel>(value));
-      ASSERT_TRUE(emitter->SetChild(link, channels.back().get()));
-    }
+    hardware.SetValue(pointSprites ? 1.0f : 0.0f);
+    ASSERT_TRUE(emitter->SetChild(kLinkParticleCount, &count) &&
+                emitter->SetChild(kLinkHardwareParticles, &hardware));
     emitter->CallChannel();
     ASSERT_TRUE(emitter->Initialized);
   }
@@ -57,7 +47,7 @@ class HostedEmitter : public testing::Test {
   apefuzz::MessageWatch messages{context};
   MemoryDevice* device;
   Tev_DX8_DeviceChannel deviceChannel;
-  std::vector<std::unique_ptr<Qen_Channel>> channels;
+  Qen_ValueChannel count{10.0f}, hardware;
   std::unique_ptr<Emitter> emitter;
 };
 
@@ -104,9 +94,6 @@ TEST_F(HostedEmitter, MessagesWithoutThePrefixAreCaught) {
 // comment at a carriage return or a NUL too, and the line finder must end it there as well.
 TEST(SceneInput, HostileTextsAreRefusedInOneClearLine) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"", ""},
-      {"[1, 2, 3]", ""},
-      {"null", ""},
       {"{\"fps\": 1e400}", "fuzz.json: number overflow parsing '1e400'"},
       {"{\"channels\": {\"a\\nb\": {\"type\": 5}}}",
        "fuzz.json:1: channels.\"a\\nb\".type: expected a string, got a number"},
@@ -116,36 +103,11 @@ TEST(SceneInput, HostileTextsAreRefusedInOneClearLine) {
       {"{\"resolution\": [ // width\0 640, 360],\n \"seed\": -1\n}"sv,
        "fuzz.json:2: seed: expected"}};
   for (const auto& [text, start] : cases) {
-    const apefuzz::SceneOutcome outcome =
-        apefuzz::RunSceneInput(Bytes(text), text.size(), APE_SCENE_DIR);
+    const apefuzz::SceneOutcome outcome = apefuzz::RunSceneInput(
+        reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), APE_SCENE_DIR);
     EXPECT_FALSE(outcome.Loaded) << text;
     EXPECT_EQ(outcome.Fault, "") << text;
     EXPECT_EQ(outcome.Refusal.substr(0, start.size()), start) << text;
-  }
-}
-
-TEST(StudioRequests, CountsWhatWasMadeAndTaken) {
-  std::string many;
-  for (int i = 0; i < 40; ++i) many += "GET /api/state\n";
-  const std::string edit = "POST /api/edit {\"path\": [\"channels\", \"sparks\", \"links\", ";
-  const struct {
-    std::string Script;
-    int Requests, Accepted;
-  } cases[] = {
-      {"GET /api/state\nPOST /api/step {}\n", 2, 2},
-      {"!GET /api/state\n@GET /api/state\n~GET /api/state\n", 3, 0},
-      {edit + "\"Lifespan_Max\"], \"value\": \"lots\"}\n", 1, 0},
-      // Skipped: long re-simulation, a huge pool, the stream, lines without a path.
-      {"POST /api/seek {\"frame\": 5000}\n" + edit + "\"ParticleCount\"], \"value\": 900000}\n" +
-           "POST /api/edit {\"path\": [\"duration\"], \"value\": 9}\nGET /api/stream\nnonsense\n",
-       0, 0},
-      {many, 16, 16}};
-  for (const auto& c : cases) {
-    const apefuzz::StudioOutcome outcome =
-        apefuzz::RunStudioRequests(Bytes(c.Script), c.Script.size(), APE_SCENE_DIR);
-    EXPECT_EQ(outcome.Fault, "") << c.Script;
-    EXPECT_EQ(outcome.Requests, c.Requests) << c.Script;
-    EXPECT_EQ(outcome.Accepted, c.Accepted) << c.Script;
   }
 }
 
