@@ -1,6 +1,6 @@
 // The collision manager: front faces hit, back faces and insides ignored, the closest object
-// winning, the segment's ends, the cosine, refused inputs, triangle meshes (Embree against the
-// plain test), linked meshes and rebuilding. Hostile meshes are left to the fuzz harness.
+// winning, the segment's ends, the cosine, triangle meshes (Embree against the plain test, far
+// segments), linked meshes and rebuilding. Refused and hostile shapes are left to the fuzz harness.
 #include <cmath>
 #include <cstdlib>
 
@@ -12,7 +12,6 @@
 namespace {
 
 using Manager = Tev_MultiCollisionManager;
-constexpr int kLinked = Manager::kLinkCollisionObjects;
 // A box turned a quarter about Y and stretched: local X (scaled 2) runs along world -Z, local Z
 // along +X, centred at (0, 0, 5); it spans x -1..1, y -1..1, z 3..7.
 const D3DXMATRIX kTurnedBox(0, 0, -2, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 5, 1);
@@ -97,24 +96,6 @@ TEST_F(Collision, ClosestHitOnTheSegmentWins) {
   EXPECT_EQ(Query({3, 0, 0}, {0, 0.5f, 0}).Id, -1);  // leaves through it
 }
 
-TEST_F(Collision, UnusableQueriesAndShapesAreRefused) {
-  ASSERT_EQ(manager_.AddPlane({0, 0, 0}, {0, 1, 0}), 0);
-  EXPECT_EQ(Query({0, 1, 0}, {0, 0, 0}).Id, -1);
-  EXPECT_EQ(Query({kNaN, 1, 0}, {0, -2, 0}).Id, -1);
-  EXPECT_EQ(Query({0, 1, 0}, {0, -kInf, 0}).Id, -1);
-  D3DXVECTOR3 ray{0, -2, 0};
-  EXPECT_EQ(manager_.GetClosestFrontFaceCollision(nullptr, &ray, nullptr, nullptr, nullptr), -1);
-  manager_.ClearObjects();
-  D3DXMATRIX flat = kMirroredBox;
-  flat._22 = 0.0f;
-  for (int id : {manager_.AddPlane({0, 0, 0}, {0, 0, 0}), manager_.AddSphere({kInf, 0, 0}, 1),
-                 manager_.AddSphere({}, 0), manager_.AddBox(flat, {1, 1, 1}),
-                 manager_.AddBox(kMirroredBox, {1, 0, 1}), manager_.AddMesh(nullptr)})
-    EXPECT_EQ(id, -1);
-  EXPECT_EQ(Query({0, 1, 0}, {0, -2, 0}).Id, -1);
-  EXPECT_EQ(manager_.AddSphere({0, 0, 0}, 1.0f), 0);  // refusals use up no ids
-}
-
 // On a tangle of overlapping triangles Embree's search must give what testing every triangle
 // gives; a mesh made without a device tests every triangle.
 TEST(CollisionMeshSearch, EmbreeAgreesWithThePlainTest) {
@@ -159,7 +140,8 @@ TEST_F(Collision, LinkedAndAddedMeshesFollowRebuilds) {
   linked.BuildQuad(2.0f, 2.0f);
   linked.SetWorldMatrix(Translation(10, 0, 0));
   ASSERT_EQ(manager_.AddMesh(&added), 0);
-  ASSERT_TRUE(manager_.AddChild(kLinked, &linked) && manager_.AddChild(kLinked, nullptr));
+  ASSERT_TRUE(manager_.AddChild(Manager::kLinkCollisionObjects, &linked) &&
+              manager_.AddChild(Manager::kLinkCollisionObjects, nullptr));
   EXPECT_EQ(Query({10, 1, 0}, {0, -2, 0}).Id, -1);
   manager_.RebuildAllCollisionObjects();
   EXPECT_EQ(Query({10, 1, 0}, {0, -2, 0}).Id, 1);

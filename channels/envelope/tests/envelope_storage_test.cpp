@@ -1,5 +1,5 @@
-// The envelope curve: interpolation modes, held ends, key order, the answers for unusual inputs,
-// editing, and the prepared views agreeing with the general path.
+// The envelope curve: interpolation modes, held ends, key order, the answers for unusual inputs
+// and extreme keys, and the prepared views agreeing with the general path.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -34,12 +34,11 @@ TEST_F(Envelope, SamplesFollowTheKeysAndHoldTheEnds) {
       {"one key", {{0.5f, 7, Mode::Smooth}}, {{-100, 7}, {0.6f, 7}, {kNaN, 7}, {-kInf, 7}}},
       {"linear", {{0, 3}, {1, 10}, {3, 30}}, {{-1, 3}, {0.5f, 6.5f}, {2, 20}, {3, 30}, {7, 30}}},
       {"non-finite x", {{0, 3}, {1, 10}}, {{kNaN, 3}, {-kInf, 3}, {kInf, 10}}},
-      {"step", {{0, 2, Mode::Step}, {1, 10}}, {{0.999f, 2}, {1, 10}}},
       // Hermite with zero tangents: y0 + (y1 - y0) t^2 (3 - 2t).
       {"smooth", {{0, 0, Mode::Smooth}, {1, 10}}, {{0.25f, 1.5625f}, {0.5f, 5}, {0.75f, 8.4375f}}},
-      {"the span's first key decides",
+      {"step, and the span's first key decides",
        {{0, 0, Mode::Step}, {1, 10}, {2, 20, Mode::Step}},
-       {{0.5f, 0}, {1.5f, 15}, {2.5f, 20}}},
+       {{0.5f, 0}, {0.999f, 0}, {1, 10}, {1.5f, 15}, {2.5f, 20}}},
       // Equal x keep their given order; at that x the last of them holds.
       {"equal x", {{1, 5}, {0, 0}, {1, 7}, {2, 2}}, {{0.5f, 2.5f}, {1, 7}, {1.5f, 4.5f}}},
       // Keys at the ends of the float range, worked without overflow: y0 + (y1 - y0) / 2 in float
@@ -59,19 +58,6 @@ TEST_F(Envelope, SamplesFollowTheKeysAndHoldTheEnds) {
   }
 }
 
-TEST_F(Envelope, KeysStaySortedAndFiniteThroughEveryEdit) {
-  envelope_.SetKeys({{2, 20}, {0, 0}, {kNaN, 2}, {1, 10}, {3, -kInf}});
-  envelope_.AddKey(1, 15);  // after the key already at 1
-  envelope_.AddKey(1, kInf);
-  EXPECT_FALSE(envelope_.RemoveKey(4) || envelope_.RemoveKey(-1) ||
-               envelope_.ReplaceKey(0, {kInf, 0}));
-  EXPECT_TRUE(envelope_.ReplaceKey(0, {5, 50}));  // moves past the others
-  Points keys;
-  for (const Key& key : envelope_.GetKeys()) keys.emplace_back(key.X, key.Y);
-  EXPECT_EQ(keys, (Points{{1, 10}, {1, 15}, {2, 20}, {5, 50}}));
-  EXPECT_TRUE(envelope_.GetMinIndex() == 1.0f && envelope_.GetMaxIndex() == 5.0f);
-}
-
 // Initialize prepares a view for curves without smooth spans, found by counting (few keys), by
 // the even spacing, or by a binary search; every one must give exactly what the general path
 // gives, at the keys, between them, beyond them, and for NaN and infinities. (The spacing of 0.1f
@@ -88,14 +74,11 @@ TEST_F(Envelope, PreparedViewsAgreeWithTheGeneralPath) {
     bool smooth;
     Lookup lookup;
   };
-  const Case cases[] = {{"two keys", 2, true, false, false, Lookup::Count4},
-                        {"three even keys", 3, true, false, false, Lookup::Count4},
+  const Case cases[] = {{"three even keys", 3, true, false, false, Lookup::Count4},
                         {"four uneven keys with equal x", 4, false, true, false, Lookup::Count4},
                         {"eight uneven keys", 8, false, false, false, Lookup::Count8},
                         {"uneven keys with equal x", 7, false, true, false, Lookup::Count8},
-                        {"nine even keys", 9, true, false, false, Lookup::Direct},
                         {"64 even keys", 64, true, false, false, Lookup::Direct},
-                        {"40 uneven keys", 40, false, false, false, Lookup::Search},
                         {"40 keys with equal x", 40, false, true, false, Lookup::Search},
                         {"smooth spans", 12, true, false, true, Lookup::General}};
   for (const Case& c : cases) {

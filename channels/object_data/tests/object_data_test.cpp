@@ -1,7 +1,6 @@
-// The object-data channel: lists, the Direct3D buffers on the MemoryDevice, the draw's device
-// calls, and the built-in shapes.
+// The object-data channel: its Direct3D buffers, the draw's device calls and the built-in shapes.
+// Lists written out of range, copies and failed builds are left to the fuzz harness.
 #include <bit>
-#include <climits>
 
 #include "channels/object_data/object_data_channel.h"
 #include "host/tests/test_channels.h"
@@ -18,76 +17,35 @@ std::vector<DWORD> ReadBuffer(Buffer* buffer, std::size_t count) {
   return elements;
 }
 
-using ObjectData = HostContextTest;
+using ObjectDataOnDevice = DeviceTest;
 
-TEST_F(ObjectData, ListsRefuseIndicesOutsideThemAndNothingIsBuiltWithoutADevice) {
-  Tev_DX8_ObjectDataChannel mesh;
-  mesh.SetVertexCount(2);
-  mesh.SetIndexCount(2);
-  EXPECT_EQ(mesh.GetVertexColor(1), 0xFFFFFFFFu);  // unwritten vertices are opaque white
-  for (int at : {-1, 2, INT_MAX, INT_MIN}) {
-    EXPECT_FALSE(mesh.SetVertexPosition({1, 1, 1}, at) || mesh.SetVertexNormal({1, 1, 1}, at) ||
-                 mesh.SetVertexTUCoord(0, {1, 1}, at) || mesh.SetVertexColor(1, at) ||
-                 mesh.SetIndex(1, at) || mesh.GetVertexColor(static_cast<DWORD>(at)) != 0)
-        << at;
-  }
-  EXPECT_FALSE(mesh.SetVertexTUCoord(1, {1, 1}, 0));  // only texture set 0 exists
-  mesh.SetVertexCount(-3);
-  mesh.SetIndexCount(INT_MIN);
-  EXPECT_EQ(mesh.GetVertexCount() + mesh.GetIndexCount(), 0);
-  mesh.BuildQuad(1, 1);
-  EXPECT_FALSE(mesh.CreateVertexBuffer());  // no device channel, then one without a device
-  Tev_DX8_DeviceChannel no_device;
-  EXPECT_FALSE(mesh.CreateVertexBuffer());
-}
-
-class ObjectDataOnDevice : public DeviceTest {
- protected:
-  // A triangle list of `triangles` triangles over `vertices` distinct vertices.
-  static void Fill(Tev_DX8_ObjectDataChannel& mesh, int vertices, int triangles) {
-    mesh.SetVertexCount(vertices);
-    for (int v = 0; v < vertices; ++v) {
-      const float f = static_cast<float>(v);
-      mesh.SetVertexPosition({f, f + 0.5f, -f}, v);
-      mesh.SetVertexNormal({0, 1, 0}, v);
-      mesh.SetVertexTUCoord(0, {f / 8.0f, 1.0f - f / 8.0f}, v);
-      mesh.SetVertexColor(0xFF000000u | static_cast<DWORD>(v), v);
-    }
-    mesh.SetIndexCount(triangles * 3);
-    for (int i = 0; i < triangles * 3; ++i)
-      mesh.SetIndex(static_cast<DWORD>((i * 7) % vertices), i);
-  }
-};
-
-TEST_F(ObjectDataOnDevice, IndicesAre16BitUntilTheVerticesNeedMore) {
-  for (const auto& [vertices, size] : {std::pair{3, 2u}, {65536, 2u}, {65537, 4u}}) {
-    Tev_DX8_ObjectDataChannel mesh;
-    mesh.SetVertexCount(vertices);
-    mesh.SetIndexCount(6);
-    const DWORD last = static_cast<DWORD>(vertices - 1), wanted[6] = {0, 1, last, last, 1, 2};
-    for (int i = 0; i < 6; ++i) mesh.SetIndex(wanted[i], i);
-    ASSERT_TRUE(mesh.CreateVertexBuffer());
-    D3DINDEXBUFFER_DESC desc{};
-    ASSERT_EQ(mesh.GetIndexBuffer()->GetDesc(&desc), S_OK);
-    ASSERT_EQ(desc.Format, size == 4 ? D3DFMT_INDEX32 : D3DFMT_INDEX16);
-    IDirect3DIndexBuffer9* buffer = mesh.GetIndexBuffer();
-    EXPECT_EQ(size == 4 ? ReadBuffer<DWORD>(buffer, 6) : ReadBuffer<std::uint16_t>(buffer, 6),
-              std::vector<DWORD>(wanted, wanted + 6))
-        << vertices;
-  }
-}
-
-// The vertex buffer: 36 bytes a vertex, the colour after position and normal. The draw: the
+// The vertex buffer: 36 bytes a vertex, the colour after position and normal; indices of 32 bits
+// once the vertices need more than 16 (the example meshes hold the 16-bit ones). The draw: the
 // buffers as built, however the lists changed since, with the mesh's world matrix. (The states
 // the base sets before a draw are those the emitter's quads are drawn with: the golden pictures
 // hold them.)
-TEST_F(ObjectDataOnDevice, VertexLayoutAndDrawAreExact) {
+TEST_F(ObjectDataOnDevice, BuffersAndDrawAreExact) {
+  constexpr int kVertices = 65537;
   Tev_DX8_ObjectDataChannel mesh;
-  Fill(mesh, 5, 3);
+  mesh.SetVertexCount(kVertices);
+  for (int v = 0; v < kVertices; ++v) {
+    const float f = static_cast<float>(v);
+    mesh.SetVertexPosition({f, f + 0.5f, -f}, v);
+    mesh.SetVertexNormal({0, 1, 0}, v);
+    mesh.SetVertexTUCoord(0, {f / 8.0f, 1.0f - f / 8.0f}, v);
+    mesh.SetVertexColor(0xFF000000u | static_cast<DWORD>(v), v);
+  }
+  const std::vector<DWORD> indices = {0, 1, 65536, 65536, 1, 2};
+  mesh.SetIndexCount(6);
+  for (int i = 0; i < 6; ++i) mesh.SetIndex(indices[i], i);
   D3DXMATRIX world;
   D3DXMatrixTranslation(&world, 1.5f, -2.0f, 3.0f);
   mesh.SetWorldMatrix(world);
   ASSERT_TRUE(mesh.CreateVertexBuffer());
+  D3DINDEXBUFFER_DESC desc{};
+  ASSERT_EQ(mesh.GetIndexBuffer()->GetDesc(&desc), S_OK);
+  EXPECT_EQ(desc.Format, D3DFMT_INDEX32);
+  EXPECT_EQ(ReadBuffer<DWORD>(mesh.GetIndexBuffer(), 6), indices);
   const std::vector<DWORD> words = ReadBuffer<DWORD>(mesh.VertexBuffer, 5 * 9);
   for (std::size_t v = 0; v < 5; ++v) {
     const float f = static_cast<float>(v);
@@ -107,7 +65,7 @@ TEST_F(ObjectDataOnDevice, VertexLayoutAndDrawAreExact) {
   ASSERT_EQ(calls.size(), 5u) << ::testing::PrintToString(device_->CallStrings());
   EXPECT_EQ(calls.front(), (DeviceCall{"SetTransform", transform}));
   EXPECT_EQ(calls.back(),
-            (DeviceCall{"DrawIndexedPrimitive", {D3DPT_TRIANGLELIST, 0, 0, 5, 0, 3}}));
+            (DeviceCall{"DrawIndexedPrimitive", {D3DPT_TRIANGLELIST, 0, 0, kVertices, 0, 2}}));
 }
 
 using BuiltInShapes = HostContextTest;
@@ -129,8 +87,6 @@ TEST_F(BuiltInShapes, HaveOutwardNormalsAndClockwiseFrontFaces) {
       {[](Mesh& m) { m.BuildDisc(1.0f, 12); }, 13, 12, false},
       {[](Mesh& m) { m.BuildQuad(0.0f, 1.0f); }, 0, 0, false},
       {[](Mesh& m) { m.BuildBox({1, kNaN, 1}); }, 0, 0, true},
-      {[](Mesh& m) { m.BuildUvSphere(kInf, 8, 8); }, 0, 0, true},
-      {[](Mesh& m) { m.BuildDisc(-0.0f, 8); }, 0, 0, false},
       // clang-format on
   };
   for (const Case& c : cases) {
