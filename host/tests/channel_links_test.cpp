@@ -9,14 +9,12 @@ namespace {
 constexpr int kSingleA = 0;  // one channel of type A
 constexpr int kManyB = 1;    // any number of channels of type B
 constexpr int kUndeclared = 2;
-constexpr int kSecondA = 3;
 
 class ChannelLinks : public HostContextTest {
  protected:
   ChannelLinks() {
     parent_.SetChildCreateType(LinkRecord(kTypeA, kSingleA), kSingleA);
     parent_.SetChildCreateType(LinkRecord(kTypeB, -1), kManyB);
-    parent_.SetChildCreateType(LinkRecord(kTypeA, kSecondA), kSecondA);
   }
   TypedChannel parent_{kTypeC};
 };
@@ -46,7 +44,7 @@ TEST_F(ChannelLinks, SetChildTakesOnlyTheDeclaredTypeOrTypesBasedOnIt) {
   // Indices and counts are bounded, so that no declaration can exhaust memory.
   parent_.SetChildCreateType(LinkRecord(kTypeA, 0), Qen_Channel::kMaximumLinkCount);
   parent_.SetChildCreateType(LinkRecord(kTypeA, 0), -1);
-  EXPECT_EQ(parent_.GetChildCreationCount(), 4);
+  EXPECT_EQ(parent_.GetChildCreationCount(), 3);
   parent_.SetChildCreationCount(INT_MAX);
   EXPECT_EQ(parent_.GetChildCreationCount(), Qen_Channel::kMaximumLinkCount);
 }

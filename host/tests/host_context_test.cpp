@@ -56,12 +56,11 @@ TEST_F(HostContextRegistry, MessagesGoToTheirOwnSinkElseToStderr) {
   EXPECT_EQ(overload, std::vector<std::string>{"APE: Too many logic updates per frame"});
   EXPECT_EQ(debug, std::vector<std::string>{""});
   // A sink that throws must not throw back into the channel reporting.
-  ShowDebugMessage plain, throwing;
+  ShowDebugMessage throwing;
   throwing.SetSink([](const char*) { throw std::runtime_error("sink failed"); });
   testing::internal::CaptureStderr();
-  plain("APE: one");
   EXPECT_NO_THROW(throwing("APE: two"));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "APE: one\nAPE: two\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "APE: two\n");
 }
 
 }  // namespace

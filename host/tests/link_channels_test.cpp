@@ -1,5 +1,5 @@
-// The texture link channel: what the emitter's rendering tests do not reach (references, failures,
-// other levels). Devices and textures that come and go are the fuzz harness's.
+// The texture and device channels: what the emitter's rendering tests do not reach (references,
+// failures, other levels). Devices and textures that come and go are the fuzz harness's.
 #include <cstring>
 
 #include "host/link_channels.h"
@@ -14,6 +14,9 @@ TEST_F(TextureChannel, WorksOnLevelZeroAndKeepsItsTextureWhenCreationFails) {
   ASSERT_EQ(texture.CreateTexture(4, 4), S_OK);
   ASSERT_EQ(texture.CreateTexture(16, 2), S_OK);  // replaces the first, releasing it
   texture.SetTexture(texture.GetTexture());       // the same texture again must not drop it
+  device_->Release();                  // the device channel's reference is the only one now
+  device_channel_.SetDevice(device_);  // the same device again must not drop it
+  device_->AddRef();
   device_->FailNextCreateTexture();
   EXPECT_EQ(texture.CreateTexture(32, 32), D3DERR_INVALIDCALL);
   EXPECT_EQ(device_->LiveObjectCount(), 1);
