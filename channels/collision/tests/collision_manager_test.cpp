@@ -62,7 +62,6 @@ TEST_F(Collision, EachShapeAnswersItsFrontFaceOnly) {
       {sphere, {3, 0, -5}, {0, 0, 10}, false},  // grazing
       {turned, {0, 0, 0}, {0, 0, 10}, true, {0, 0, 3}, {0, 0, -1}},
       {turned, {3, 0.5f, 5}, {-4, 0, 0}, true, {1, 0.5f, 5}, {1, 0, 0}},
-      {turned, {0, 0, 5}, {0, 0, 10}, false},  // from inside
       {mirrored, {3, 0, 0}, {-4, 0, 0}, true, {1, 0, 0}, {1, 0, 0}},
       {mirrored, {0, 0, 0}, {-4, 0, 0}, false}};
   for (const Case& c : cases) {

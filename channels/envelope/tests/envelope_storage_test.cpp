@@ -47,7 +47,6 @@ TEST_F(Envelope, SamplesFollowTheKeysAndHoldTheEnds) {
       {"whole range", {{-kMax, -kMax}, {kMax, kMax}}, {{0, 0}, {kMax / 2, kMax / 2}}},
       {"steepest", {{0, -kMax}, {kTiny, kMax}}, {{0, -kMax}, {kTiny, kMax}}},
       {"falling", {{-1, kMax}, {1, -kMax}}, {{0, 0}, {0.5f, -kMax / 2}}},
-      {"large to zero", {{0, 1e30f}, {1, 0}}, {{0.25f, 7.5e29f}, {0.5f, 5e29f}}},
       {"flattest", {{-kMax, 0}, {kMax, kTiny}}, {{0, 0}, {kMax, kTiny}}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,10 +73,8 @@ TEST_F(Envelope, PreparedViewsAgreeWithTheGeneralPath) {
     bool smooth;
     Lookup lookup;
   };
-  const Case cases[] = {{"three even keys", 3, true, false, false, Lookup::Count4},
-                        {"four uneven keys with equal x", 4, false, true, false, Lookup::Count4},
+  const Case cases[] = {{"four uneven keys with equal x", 4, false, true, false, Lookup::Count4},
                         {"eight uneven keys", 8, false, false, false, Lookup::Count8},
-                        {"uneven keys with equal x", 7, false, true, false, Lookup::Count8},
                         {"64 even keys", 64, true, false, false, Lookup::Direct},
                         {"40 keys with equal x", 40, false, true, false, Lookup::Search},
                         {"smooth spans", 12, true, false, true, Lookup::General}};

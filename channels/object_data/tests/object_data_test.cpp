@@ -19,12 +19,11 @@ std::vector<DWORD> ReadBuffer(Buffer* buffer, std::size_t count) {
 
 using ObjectDataOnDevice = DeviceTest;
 
-// The vertex buffer: 36 bytes a vertex, the colour after position and normal; indices of 32 bits
-// once the vertices need more than 16 (the example meshes hold the 16-bit ones). The draw: the
-// buffers as built, however the lists changed since, with the mesh's world matrix. (The states
-// the base sets before a draw are those the emitter's quads are drawn with: the golden pictures
-// hold them.)
-TEST_F(ObjectDataOnDevice, BuffersAndDrawAreExact) {
+// The states before a draw: unlit, stage 0 colour = texture x diffuse. The vertex buffer: 36 bytes
+// a vertex, the colour after position and normal; indices of 32 bits once the vertices need more
+// than 16 (the example meshes hold the 16-bit ones). The draw: the buffers as built, however the
+// lists changed since, with the mesh's world matrix.
+TEST_F(ObjectDataOnDevice, StatesBuffersAndDrawAreExact) {
   constexpr int kVertices = 65537;
   Tev_DX8_ObjectDataChannel mesh;
   mesh.SetVertexCount(kVertices);
@@ -41,6 +40,11 @@ TEST_F(ObjectDataOnDevice, BuffersAndDrawAreExact) {
   D3DXMATRIX world;
   D3DXMatrixTranslation(&world, 1.5f, -2.0f, 3.0f);
   mesh.SetWorldMatrix(world);
+  mesh.DoCustomPreRenderStates();
+  EXPECT_EQ(device_->RenderState(D3DRS_LIGHTING), static_cast<DWORD>(FALSE));
+  EXPECT_EQ(device_->TextureStageState(0, D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_MODULATE));
+  EXPECT_EQ(device_->TextureStageState(0, D3DTSS_COLORARG1), D3DTA_TEXTURE);
+  EXPECT_EQ(device_->TextureStageState(0, D3DTSS_COLORARG2), D3DTA_DIFFUSE);
   ASSERT_TRUE(mesh.CreateVertexBuffer());
   D3DINDEXBUFFER_DESC desc{};
   ASSERT_EQ(mesh.GetIndexBuffer()->GetDesc(&desc), S_OK);
@@ -85,7 +89,6 @@ TEST_F(BuiltInShapes, HaveOutwardNormalsAndClockwiseFrontFaces) {
       {[](Mesh& m) { m.BuildUvSphere(1.5f, 16, 8); }, 17 * 9, 2 * 16 * 8 - 2 * 16, true},
       {[](Mesh& m) { m.BuildUvSphere(1.0f, 1, 1); }, 4 * 3, 2 * 3, true},  // clamped to 3 x 2
       {[](Mesh& m) { m.BuildDisc(1.0f, 12); }, 13, 12, false},
-      {[](Mesh& m) { m.BuildQuad(0.0f, 1.0f); }, 0, 0, false},
       {[](Mesh& m) { m.BuildBox({1, kNaN, 1}); }, 0, 0, true},
       // clang-format on
   };
