@@ -72,7 +72,7 @@ constexpr void (*kPublicCalls[])(Emitter&, ByteReader&) = {
     [](Emitter& e, ByteReader&) { e.StreamTextureMatrices(); },
     [](Emitter& e, ByteReader&) { e.GetIfObjectIsVisible(); },
     [](Emitter& e, ByteReader&) { e.DoCustomPreRenderStates(); },
-    [](Emitter& e, ByteReader& in) { const int set = in.Index(); e.SetTextureTransform(set, in.Index()); },
+    [](Emitter& e, ByteReader& in) { int s = in.Index(); e.SetTextureTransform(s, in.Index()); },
     [](Emitter& e, ByteReader&) { e.GetChannelType(); },
     [](Emitter& e, ByteReader&) { Qen_List list; e.DoDependencyInit(&list); }};
 // clang-format on
