@@ -1,6 +1,8 @@
 #include "fuzz/channel_factory.h"
 
+#include <iterator>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "channels/attractor/attractor.h"
@@ -18,6 +20,13 @@ namespace apefuzz {
 
 namespace {
 
+using Envelope = Tev_EnvelopeStorage;
+using Mesh = Tev_DX8_ObjectDataChannel;
+using Texture = Qen_TextureChannel;
+using Manager = Tev_MultiCollisionManager;
+using Attractor = Tev_AdvPE_Attractor;
+using Pool = ChannelPool;
+
 // Small enough that every shape stays cheap, large enough for partial triangles and indices
 // past the vertices.
 constexpr int kMaximumMeshVertices = 9;
@@ -29,345 +38,247 @@ constexpr int kMaximumShapeSegments = 40;
 constexpr D3DFORMAT kTextureFormats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R8G8B8,
                                          D3DFMT_R5G6B5,   D3DFMT_A8,       D3DFMT_UNKNOWN};
 
-Tev_EnvelopeStorage::Key ReadKey(ByteReader& in) {
-  Tev_EnvelopeStorage::Key key{in.Value(), in.Value()};
-  key.Mode = static_cast<Tev_EnvelopeStorage::Interpolation>(in.Below(3));
+Qen_Channel* MakeChannel(const GUID& type, ByteReader& in, Pool& pool);
+
+// The row a selector byte picks, run on the channel (of the rows' type). The rows below read
+// their arguments into locals first: a call's own arguments are evaluated in no set order.
+template <typename T, std::size_t N, typename... Rest>
+void Pick(void (*const (&rows)[N])(T&, ByteReader&, Rest...), Qen_Channel& channel, ByteReader& in,
+          std::type_identity_t<Rest>... rest) {
+  rows[in.Below(N)](static_cast<T&>(channel), in, rest...);
+}
+
+Envelope::Key ReadKey(ByteReader& in) {
+  Envelope::Key key{in.Value(), in.Value()};
+  key.Mode = static_cast<Envelope::Interpolation>(in.Below(3));
   return key;
 }
 
-void FillEnvelope(Tev_EnvelopeStorage& envelope, ByteReader& in) {
+// Keys set all at once or added one by one.
+void FillEnvelope(Envelope& envelope, ByteReader& in) {
   const int count = in.Below(kMaximumEnvelopeKeys + 1);
-  if (in.Flag()) {
-    std::vector<Tev_EnvelopeStorage::Key> keys;
-    for (int k = 0; k < count; ++k) keys.push_back(ReadKey(in));
+  const bool at_once = in.Flag();
+  std::vector<Envelope::Key> keys;
+  for (int k = 0; k < count; ++k) keys.push_back(ReadKey(in));
+  if (at_once)
     envelope.SetKeys(keys);
-  } else {
-    for (int k = 0; k < count; ++k) {
-      const Tev_EnvelopeStorage::Key key = ReadKey(in);
-      envelope.AddKey(key.X, key.Y, key.Mode);
-    }
-  }
+  else
+    for (const Envelope::Key& key : keys) envelope.AddKey(key.X, key.Y, key.Mode);
 }
 
-void FillMeshLists(Tev_DX8_ObjectDataChannel& mesh, ByteReader& in) {
-  // -1 included: a host may ask for a negative count.
-  const int vertices = in.Below(kMaximumMeshVertices + 2) - 1;
+void FillMeshLists(Mesh& mesh, ByteReader& in) {
+  const int vertices = in.Count(kMaximumMeshVertices);
   mesh.SetVertexCount(vertices);
   const bool normals = in.Flag();
   for (int v = 0; v < vertices; ++v) {
-    mesh.SetVertexPosition(ReadVector(in), v);
-    if (normals) mesh.SetVertexNormal(ReadVector(in), v);
+    mesh.SetVertexPosition(in.Vector(), v);
+    if (normals) mesh.SetVertexNormal(in.Vector(), v);
   }
-  const int indices = in.Below(kMaximumMeshIndices + 2) - 1;
+  const int indices = in.Count(kMaximumMeshIndices);
   mesh.SetIndexCount(indices);
   for (int i = 0; i < indices; ++i) {
     const std::uint8_t entry = in.Byte();
     mesh.SetIndex(entry == 0xFF ? 0xFFFFFFFFu : entry % 16u, i);
   }
-  if (in.Flag()) mesh.SetWorldMatrix(ReadMatrix(in));
+  if (in.Flag()) mesh.SetWorldMatrix(in.Matrix());
 }
 
+// clang-format off
 // Lists, a quad, a box, a sphere or a disc, of bounded size.
-void FillMesh(Tev_DX8_ObjectDataChannel& mesh, ByteReader& in) {
-  switch (in.Below(5)) {
-    case 0:
-      FillMeshLists(mesh, in);
-      break;
-    case 1: {
-      const float width = in.Value();
-      mesh.BuildQuad(width, in.Value());
-      break;
-    }
-    case 2:
-      mesh.BuildBox(ReadVector(in));
-      break;
-    case 3: {
+constexpr void (*kMeshShapes[])(Mesh&, ByteReader&) = {
+    FillMeshLists,
+    [](Mesh& m, ByteReader& in) { const float width = in.Value(); m.BuildQuad(width, in.Value()); },
+    [](Mesh& m, ByteReader& in) { m.BuildBox(in.Vector()); },
+    [](Mesh& m, ByteReader& in) {
       const float radius = in.Value();
       const int slices = in.Below(kMaximumShapeSegments);
-      mesh.BuildUvSphere(radius, slices, in.Below(kMaximumShapeSegments));
-      break;
-    }
-    default: {
+      m.BuildUvSphere(radius, slices, in.Below(kMaximumShapeSegments));
+    },
+    [](Mesh& m, ByteReader& in) {
       const float radius = in.Value();
-      mesh.BuildDisc(radius, in.Below(kMaximumShapeSegments));
-      break;
-    }
+      m.BuildDisc(radius, in.Below(kMaximumShapeSegments));
+    }};
+
+constexpr void (*kMeshChanges[])(Mesh&, ByteReader&) = {
+    [](Mesh& m, ByteReader& in) { Pick(kMeshShapes, m, in); },
+    [](Mesh& m, ByteReader& in) { m.SetVertexCount(in.Count(kMaximumMeshVertices)); },
+    [](Mesh& m, ByteReader& in) { m.SetIndexCount(in.Count(kMaximumMeshIndices)); },
+    [](Mesh& m, ByteReader& in) {
+      const D3DXVECTOR3 position = in.Vector();
+      m.SetVertexPosition(position, in.Index());
+    },
+    [](Mesh& m, ByteReader& in) { const DWORD v = in.Dword(); m.SetIndex(v, in.Index()); },
+    [](Mesh& m, ByteReader&) { m.Release(); },
+    [](Mesh& m, ByteReader& in) { m.SetWorldMatrix(in.Matrix()); }};
+
+constexpr void (*kEnvelopeChanges[])(Envelope&, ByteReader&) = {
+    [](Envelope& e, ByteReader& in) { e.ClearKeys(); FillEnvelope(e, in); },
+    [](Envelope& e, ByteReader& in) { const auto k = ReadKey(in); e.AddKey(k.X, k.Y, k.Mode); },
+    [](Envelope& e, ByteReader& in) { e.RemoveKey(in.Index()); },
+    [](Envelope& e, ByteReader& in) { const int i = in.Index(); e.ReplaceKey(i, ReadKey(in)); },
+    [](Envelope& e, ByteReader&) { e.ClearKeys(); }};
+// clang-format on
+
+// One of any format and level count made on the device directly.
+void SetDeviceTexture(Texture& texture, ByteReader& in) {
+  const D3DFORMAT format = kTextureFormats[in.Below(std::size(kTextureFormats))];
+  const auto levels = static_cast<UINT>(in.Below(4));
+  const auto width = static_cast<UINT>(in.Below(kMaximumTextureEdge));
+  const auto height = static_cast<UINT>(in.Below(kMaximumTextureEdge));
+  IDirect3DDevice9* device = FindDevice(texture.GetHostContext());
+  IDirect3DTexture9* made = nullptr;
+  if (device != nullptr && SUCCEEDED(device->CreateTexture(width, height, levels, 0, format,
+                                                           D3DPOOL_MANAGED, &made, nullptr))) {
+    texture.SetTexture(made);
+    made->Release();
   }
 }
 
-// None, the channel's own, or one of any format and level count made on the device directly.
-void FillTexture(Qen_TextureChannel& texture, ByteReader& in) {
-  switch (in.Below(3)) {
-    case 0:
-      texture.ReleaseTexture();
-      break;
-    case 1: {
+// None, the channel's own, or one made on the device directly.
+constexpr void (*kTextures[])(Texture&, ByteReader&) = {
+    [](Texture& t, ByteReader&) { t.ReleaseTexture(); },
+    [](Texture& t, ByteReader& in) {
       const auto width = static_cast<UINT>(in.Below(kMaximumTextureEdge));
-      texture.CreateTexture(width, static_cast<UINT>(in.Below(kMaximumTextureEdge)));
-      break;
-    }
-    default: {
-      const D3DFORMAT format = kTextureFormats[in.Below(std::size(kTextureFormats))];
-      const auto levels = static_cast<UINT>(in.Below(4));
-      const auto width = static_cast<UINT>(in.Below(kMaximumTextureEdge));
-      const auto height = static_cast<UINT>(in.Below(kMaximumTextureEdge));
-      IDirect3DDevice9* device = FindDevice(texture.GetHostContext());
-      IDirect3DTexture9* made = nullptr;
-      if (device != nullptr && SUCCEEDED(device->CreateTexture(width, height, levels, 0, format,
-                                                               D3DPOOL_MANAGED, &made, nullptr))) {
-        texture.SetTexture(made);
-        made->Release();
-      }
-      break;
-    }
-  }
-}
+      t.CreateTexture(width, static_cast<UINT>(in.Below(kMaximumTextureEdge)));
+    },
+    SetDeviceTexture};
 
-Tev_DX8_ObjectDataChannel* MakeMesh(ByteReader& in, ChannelPool& pool, bool pinned) {
+Mesh* MakeMesh(ByteReader& in, Pool& pool, bool pinned) {
   if (pool.Full()) return nullptr;
-  auto* mesh = pool.Add(std::make_unique<Tev_DX8_ObjectDataChannel>(), pinned);
-  FillMesh(*mesh, in);
+  Mesh* mesh = pool.Add(std::make_unique<Mesh>(), pinned);
+  Pick(kMeshShapes, *mesh, in);
   return mesh;
 }
 
-void ChangeCollision(Tev_MultiCollisionManager& manager, ByteReader& in, ChannelPool& pool) {
-  switch (in.Below(7)) {
-    case 0: {
-      const D3DXVECTOR3 point = ReadVector(in);
-      manager.AddPlane(point, ReadVector(in));
-      break;
-    }
-    case 1: {
-      const D3DXVECTOR3 centre = ReadVector(in);
-      manager.AddSphere(centre, in.Value());
-      break;
-    }
-    case 2: {
-      const D3DXMATRIX world = ReadMatrix(in);
-      manager.AddBox(world, ReadVector(in));
-      break;
-    }
-    case 3:
-      if (auto* mesh = MakeMesh(in, pool, false))
-        manager.AddChild(Tev_MultiCollisionManager::kLinkCollisionObjects, mesh);
-      break;
-    case 4:
-      // The host keeps an added mesh alive for the manager's life: pinned.
-      if (auto* mesh = MakeMesh(in, pool, true)) manager.AddMesh(mesh);
-      break;
-    case 5:
-      manager.ClearObjects();
-      break;
-    default:
-      manager.RebuildAllCollisionObjects();
-      break;
-  }
+constexpr void (*kCollisionChanges[])(Manager&, ByteReader&, Pool&) = {
+    [](Manager& m, ByteReader& in, Pool&) {
+      const D3DXVECTOR3 point = in.Vector();
+      m.AddPlane(point, in.Vector());
+    },
+    [](Manager& m, ByteReader& in, Pool&) {
+      const D3DXVECTOR3 centre = in.Vector();
+      m.AddSphere(centre, in.Value());
+    },
+    [](Manager& m, ByteReader& in, Pool&) {
+      const D3DXMATRIX world = in.Matrix();
+      m.AddBox(world, in.Vector());
+    },
+    [](Manager& m, ByteReader& in, Pool& pool) {
+      if (Mesh* mesh = MakeMesh(in, pool, false)) m.AddChild(Manager::kLinkCollisionObjects, mesh);
+    },
+    // The host keeps an added mesh alive for the manager's life: pinned.
+    [](Manager& m, ByteReader& in, Pool& pool) {
+      if (Mesh* mesh = MakeMesh(in, pool, true)) m.AddMesh(mesh);
+    },
+    [](Manager& m, ByteReader&, Pool&) { m.ClearObjects(); },
+    [](Manager& m, ByteReader&, Pool&) { m.RebuildAllCollisionObjects(); }};
+
+// Changes the channel at the owner's link, or links a new one of the link's type there.
+void ChangeOrLink(Qen_Channel& owner, int link, ByteReader& in, Pool& pool) {
+  if (Qen_Channel* linked = owner.GetChild(link))
+    MutateChannel(*linked, in, pool);
+  else if (!pool.Full())
+    owner.SetChild(link, MakeChannel(owner.GetChildCreation(link)->Type.TypeGuid, in, pool));
 }
 
-// A value or envelope at one of the sibling's links, or the link emptied.
-template <typename Sibling>
-void ChangeSiblingLink(Sibling& sibling, int link, bool envelope_link, ByteReader& in,
-                       ChannelPool& pool) {
-  if (in.Below(8) == 0 || pool.Full()) {
-    sibling.ClearChild(link);
-    return;
-  }
-  if (envelope_link) {
-    auto* envelope = pool.Add(std::make_unique<Tev_EnvelopeStorage>());
+// A sibling's link emptied now and then; else a new envelope at an envelope link, a value
+// changed or linked at the others.
+void ChangeSiblingLink(Qen_Channel& owner, int link, ByteReader& in, Pool& pool) {
+  const GUID type = owner.GetChildCreation(link)->Type.TypeGuid;
+  if (in.Below(8) == 0 || pool.Full())
+    owner.ClearChild(link);
+  else if (type == kEnvelopeStorageGuid)
+    owner.SetChild(link, MakeChannel(type, in, pool));
+  else
+    ChangeOrLink(owner, link, in, pool);
+}
+
+constexpr int kAttractorValueLinks[] = {Attractor::kLinkStrength, Attractor::kLinkLinearFalloff,
+                                        Attractor::kLinkMinimumRadius, Attractor::kLinkRadius,
+                                        Attractor::kLinkVortexStrength};
+
+constexpr void (*kAttractorChanges[])(Attractor&, ByteReader&, Pool&) = {
+    [](Attractor& a, ByteReader& in, Pool&) {
+      a.Position = in.Vector();
+      a.Strength = in.Value();
+      a.FalloffMode = in.Flag() ? Attractor::Falloff::Linear : Attractor::Falloff::InverseSquare;
+      a.MinimumRadius = in.Value();
+      a.Radius = in.Value();
+      a.VortexStrength = in.Value();
+      a.VortexAxis = in.Vector();
+    },
+    [](Attractor& a, ByteReader& in, Pool& pool) {
+      ChangeOrLink(a, Attractor::kLinkPosition, in, pool);
+    },
+    [](Attractor& a, ByteReader& in, Pool& pool) {
+      ChangeOrLink(a, Attractor::kLinkVortexAxis, in, pool);
+    },
+    [](Attractor& a, ByteReader& in, Pool& pool) {
+      const int link = kAttractorValueLinks[in.Below(std::size(kAttractorValueLinks))];
+      ChangeSiblingLink(a, link, in, pool);
+    }};
+
+// A new channel of type T in the pool, changed `changes` times as a host would.
+template <typename T>
+T* Made(int changes, ByteReader& in, Pool& pool) {
+  T* channel = pool.Add(std::make_unique<T>());
+  for (; changes > 0; --changes) MutateChannel(*channel, in, pool);
+  return channel;
+}
+
+Qen_Channel* MakeChannel(const GUID& type, ByteReader& in, Pool& pool) {
+  if (pool.Full()) return nullptr;
+  if (type == kValueGuid) return pool.Add(std::make_unique<Qen_ValueChannel>(in.Value()));
+  if (type == kValueVectorGuid)
+    return pool.Add(std::make_unique<Qen_ValueVectorChannel>(in.Vector()));
+  if (type == kMatrixGuid) return pool.Add(std::make_unique<Qen_MatrixChannel>(in.Matrix()));
+  if (type == kObjectDataGuid) return MakeMesh(in, pool, false);
+  if (type == kTextureGuid) return Made<Texture>(1, in, pool);
+  if (type == kMultiCollisionManagerGuid) return Made<Manager>(in.Below(4), in, pool);
+  if (type == kSmokeSettingsGuid) return Made<Tev_AdvPE_SmokeSettings>(in.Below(6), in, pool);
+  if (type == kEnvelopeStorageGuid) {
+    Envelope* envelope = pool.Add(std::make_unique<Envelope>());
     FillEnvelope(*envelope, in);
-    sibling.SetChild(link, envelope);
-    return;
+    return envelope;
   }
-  if (auto* value = dynamic_cast<Qen_ValueChannel*>(sibling.GetChild(link))) {
-    value->SetValue(in.Value());
-    return;
-  }
-  sibling.SetChild(link, pool.Add(std::make_unique<Qen_ValueChannel>(in.Value())));
-}
-
-void ChangeSmoke(Tev_AdvPE_SmokeSettings& smoke, ByteReader& in, ChannelPool& pool) {
-  const int link = in.Below(Tev_AdvPE_SmokeSettings::kLinkCount);
-  ChangeSiblingLink(smoke, link, link <= Tev_AdvPE_SmokeSettings::kLinkForceStrengthEnvelope, in,
-                    pool);
-}
-
-void SetVectorLink(Qen_Channel& owner, int link, ByteReader& in, ChannelPool& pool) {
-  if (auto* vector = dynamic_cast<Qen_ValueVectorChannel*>(owner.GetChild(link))) {
-    vector->SetVector(ReadVector(in));
-  } else if (!pool.Full()) {
-    owner.SetChild(link, pool.Add(std::make_unique<Qen_ValueVectorChannel>(ReadVector(in))));
-  }
-}
-
-void ChangeAttractor(Tev_AdvPE_Attractor& attractor, ByteReader& in, ChannelPool& pool) {
-  switch (in.Below(4)) {
-    case 0:
-      attractor.Position = ReadVector(in);
-      attractor.Strength = in.Value();
-      attractor.FalloffMode = in.Flag() ? Tev_AdvPE_Attractor::Falloff::Linear
-                                        : Tev_AdvPE_Attractor::Falloff::InverseSquare;
-      attractor.MinimumRadius = in.Value();
-      attractor.Radius = in.Value();
-      attractor.VortexStrength = in.Value();
-      attractor.VortexAxis = ReadVector(in);
-      break;
-    case 1:
-      SetVectorLink(attractor, Tev_AdvPE_Attractor::kLinkPosition, in, pool);
-      break;
-    case 2:
-      SetVectorLink(attractor, Tev_AdvPE_Attractor::kLinkVortexAxis, in, pool);
-      break;
-    default: {
-      constexpr int kValueLinks[] = {
-          Tev_AdvPE_Attractor::kLinkStrength, Tev_AdvPE_Attractor::kLinkLinearFalloff,
-          Tev_AdvPE_Attractor::kLinkMinimumRadius, Tev_AdvPE_Attractor::kLinkRadius,
-          Tev_AdvPE_Attractor::kLinkVortexStrength};
-      ChangeSiblingLink(attractor, kValueLinks[in.Below(std::size(kValueLinks))], false, in, pool);
-      break;
-    }
-  }
-}
-
-void ChangeEnvelope(Tev_EnvelopeStorage& envelope, ByteReader& in) {
-  switch (in.Below(5)) {
-    case 0:
-      envelope.ClearKeys();
-      FillEnvelope(envelope, in);
-      break;
-    case 1: {
-      const Tev_EnvelopeStorage::Key key = ReadKey(in);
-      envelope.AddKey(key.X, key.Y, key.Mode);
-      break;
-    }
-    case 2:
-      envelope.RemoveKey(in.Index());
-      break;
-    case 3: {
-      const int index = in.Index();
-      envelope.ReplaceKey(index, ReadKey(in));
-      break;
-    }
-    default:
-      envelope.ClearKeys();
-      break;
-  }
-}
-
-void ChangeMesh(Tev_DX8_ObjectDataChannel& mesh, ByteReader& in) {
-  switch (in.Below(7)) {
-    case 0:
-      FillMesh(mesh, in);
-      break;
-    case 1:
-      mesh.SetVertexCount(in.Below(kMaximumMeshVertices + 2) - 1);
-      break;
-    case 2:
-      mesh.SetIndexCount(in.Below(kMaximumMeshIndices + 2) - 1);
-      break;
-    case 3: {
-      const D3DXVECTOR3 position = ReadVector(in);
-      mesh.SetVertexPosition(position, in.Index());
-      break;
-    }
-    case 4: {
-      const DWORD vertex = in.Dword();
-      mesh.SetIndex(vertex, in.Index());
-      break;
-    }
-    case 5:
-      mesh.Release();
-      break;
-    default:
-      mesh.SetWorldMatrix(ReadMatrix(in));
-      break;
-  }
+  return Made<Attractor>(in.Below(3), in, pool);
 }
 
 }  // namespace
 
-D3DXVECTOR3 ReadVector(ByteReader& in) {
-  const float x = in.Value();
-  const float y = in.Value();
-  return D3DXVECTOR3(x, y, in.Value());
+Qen_Channel* ChannelPool::At(std::size_t index) const {
+  return entries_.empty() ? nullptr : entries_[index % entries_.size()].Channel.get();
 }
 
-D3DXMATRIX ReadMatrix(ByteReader& in) {
-  D3DXMATRIX matrix;
-  D3DXMatrixIdentity(&matrix);
-  switch (in.Below(4)) {
-    case 0:
-      break;
-    case 1: {
-      const D3DXVECTOR3 t = ReadVector(in);
-      D3DXMatrixTranslation(&matrix, t.x, t.y, t.z);
-      break;
-    }
-    case 2: {
-      const D3DXVECTOR3 s = ReadVector(in);
-      D3DXMatrixScaling(&matrix, s.x, s.y, s.z);
-      break;
-    }
-    default:
-      for (auto& row : matrix.m)
-        for (float& element : row) element = in.Value();
-      break;
-  }
-  return matrix;
+void ChannelPool::Destroy(std::size_t index) {
+  if (entries_.empty() || entries_[index % entries_.size()].Pinned) return;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index % entries_.size()));
+}
+
+void ChannelPool::Clear() {
+  for (const bool pinned : {false, true})
+    for (std::size_t i = entries_.size(); i-- > 0;)
+      if (entries_[i].Pinned == pinned) entries_[i].Channel.reset();
+  entries_.clear();
 }
 
 Qen_Channel* MakeChannelForLink(int link, ByteReader& in, ChannelPool& pool) {
-  if (pool.Full()) return nullptr;
-  const GUID type = GetEmitterLinkSpec(link).TypeGuid;
-  if (type == kValueGuid) return pool.Add(std::make_unique<Qen_ValueChannel>(in.Value()));
-  if (type == kValueVectorGuid)
-    return pool.Add(std::make_unique<Qen_ValueVectorChannel>(ReadVector(in)));
-  if (type == kMatrixGuid) return pool.Add(std::make_unique<Qen_MatrixChannel>(ReadMatrix(in)));
-  if (type == kEnvelopeStorageGuid) {
-    auto* envelope = pool.Add(std::make_unique<Tev_EnvelopeStorage>());
-    FillEnvelope(*envelope, in);
-    return envelope;
-  }
-  if (type == kObjectDataGuid) return MakeMesh(in, pool, false);
-  if (type == kTextureGuid) {
-    auto* texture = pool.Add(std::make_unique<Qen_TextureChannel>());
-    FillTexture(*texture, in);
-    return texture;
-  }
-  if (type == kMultiCollisionManagerGuid) {
-    auto* manager = pool.Add(std::make_unique<Tev_MultiCollisionManager>());
-    for (int k = in.Below(4); k > 0; --k) ChangeCollision(*manager, in, pool);
-    return manager;
-  }
-  if (type == kSmokeSettingsGuid) {
-    auto* smoke = pool.Add(std::make_unique<Tev_AdvPE_SmokeSettings>());
-    for (int k = in.Below(6); k > 0; --k) ChangeSmoke(*smoke, in, pool);
-    return smoke;
-  }
-  auto* attractor = pool.Add(std::make_unique<Tev_AdvPE_Attractor>());
-  for (int k = in.Below(3); k > 0; --k) ChangeAttractor(*attractor, in, pool);
-  return attractor;
+  return MakeChannel(GetEmitterLinkSpec(link).TypeGuid, in, pool);
 }
 
 void MutateChannel(Qen_Channel& channel, ByteReader& in, ChannelPool& pool) {
-  if (auto* value = dynamic_cast<Qen_ValueChannel*>(&channel)) {
-    value->SetValue(in.Value());
-  } else if (auto* vector = dynamic_cast<Qen_ValueVectorChannel*>(&channel)) {
-    vector->SetVector(ReadVector(in));
-  } else if (auto* matrix = dynamic_cast<Qen_MatrixChannel*>(&channel)) {
-    matrix->SetMatrix(ReadMatrix(in));
-  } else if (auto* envelope = dynamic_cast<Tev_EnvelopeStorage*>(&channel)) {
-    ChangeEnvelope(*envelope, in);
-  } else if (auto* texture = dynamic_cast<Qen_TextureChannel*>(&channel)) {
-    FillTexture(*texture, in);
-  } else if (auto* manager = dynamic_cast<Tev_MultiCollisionManager*>(&channel)) {
-    ChangeCollision(*manager, in, pool);
-  } else if (auto* smoke = dynamic_cast<Tev_AdvPE_SmokeSettings*>(&channel)) {
-    ChangeSmoke(*smoke, in, pool);
-  } else if (auto* attractor = dynamic_cast<Tev_AdvPE_Attractor*>(&channel)) {
-    ChangeAttractor(*attractor, in, pool);
-  } else if (auto* mesh = dynamic_cast<Tev_DX8_ObjectDataChannel*>(&channel)) {
-    ChangeMesh(*mesh, in);
-  }
+  const GUID type = channel.GetChannelType().TypeGuid;
+  if (type == kValueGuid) static_cast<Qen_ValueChannel&>(channel).SetValue(in.Value());
+  if (type == kValueVectorGuid)
+    static_cast<Qen_ValueVectorChannel&>(channel).SetVector(in.Vector());
+  if (type == kMatrixGuid) static_cast<Qen_MatrixChannel&>(channel).SetMatrix(in.Matrix());
+  if (type == kEnvelopeStorageGuid) Pick(kEnvelopeChanges, channel, in);
+  if (type == kObjectDataGuid) Pick(kMeshChanges, channel, in);
+  if (type == kTextureGuid) Pick(kTextures, channel, in);
+  if (type == kMultiCollisionManagerGuid) Pick(kCollisionChanges, channel, in, pool);
+  if (type == kSmokeSettingsGuid)
+    ChangeSiblingLink(channel, in.Below(Tev_AdvPE_SmokeSettings::kLinkCount), in, pool);
+  if (type == kAttractorGuid) Pick(kAttractorChanges, channel, in, pool);
 }
 
 }  // namespace apefuzz

@@ -1,6 +1,6 @@
 // The "hostile host": a host context with a recording device, a test clock, channels and up to
-// four emitters, driven by a script (HostOp in hostile_host.cpp) that does anything a host may do,
-// in any order, with any values. Every invariant is checked after every operation.
+// four emitters, driven by a script (kOperations in hostile_host.cpp) that does anything a host
+// may do, in any order, with any values. Every invariant is checked after every operation.
 #pragma once
 
 #include <cstddef>

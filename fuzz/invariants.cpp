@@ -27,9 +27,13 @@ std::size_t BlockBytes(const void* block) {
   return malloc_usable_size(const_cast<void*>(block));
 }
 
-std::string ShortArray(const char* name, std::size_t have, std::size_t need) {
-  return std::string(name) + " holds " + std::to_string(have) + " bytes, the pool needs " +
-         std::to_string(need);
+// "" when the array, if there is one, holds `records` records; else what it lacks.
+template <typename Vertex>
+std::string CheckArray(const char* name, const Vertex* array, std::size_t records) {
+  const std::size_t need = records * sizeof(Vertex);
+  if (array == nullptr || BlockBytes(array) >= need) return "";
+  return std::string(name) + " holds " + std::to_string(BlockBytes(array)) +
+         " bytes, the pool needs " + std::to_string(need);
 }
 
 // Finite and below 1e18 in every component: sums and squares of such values stay finite.
@@ -97,20 +101,16 @@ std::string CheckEmitter(const Tev_AdvancedParticleEmitter& e) {
            std::to_string(e.ParticleCount);
 
   const std::size_t slots = DrawnSlotCount(e.ParticleCount);
-  if (e.LocalVertices != nullptr) {
-    const std::size_t need = slots * kCornersPerQuad * sizeof(LocalVertex);
-    const std::size_t have = BlockBytes(e.LocalVertices);
-    if (have < need) return ShortArray("LocalVertices", have, need);
-  }
-  if (e.PointSpriteVertices != nullptr) {
-    const std::size_t need = slots * sizeof(PointSpriteVertex);
-    const std::size_t have = BlockBytes(e.PointSpriteVertices);
-    if (have < need) return ShortArray("PointSpriteVertices", have, need);
-  }
+  std::string fault = CheckArray("LocalVertices", e.LocalVertices, slots * kCornersPerQuad);
+  if (fault.empty()) fault = CheckArray("PointSpriteVertices", e.PointSpriteVertices, slots);
+  if (!fault.empty()) return fault;
   if (e.Initialized && e.HardwareParticles && e.PointSpriteVertices == nullptr)
     return "an initialized point-sprite emitter has no PointSpriteVertices";
   if (e.Initialized && !e.HardwareParticles && e.LocalVertices == nullptr)
     return "an initialized quad emitter has no LocalVertices";
+  for (const Particle& p : e.Particles)
+    if (p.PendingSteps > Tev_AdvancedParticleEmitter::kMaximumBirthsPerFrame + 1)
+      return std::to_string(p.PendingSteps) + " pending updates, more than a frame's births";
   return "";
 }
 

@@ -11,7 +11,9 @@ class Tev_AdvancedParticleEmitter;
 namespace apefuzz {
 
 // "" when the emitter is sound, else what is wrong: the pool's size is not "ParticleCount", a
-// vertex array is shorter than the pool needs, or a working emitter lacks its path's array.
+// vertex array is shorter than the pool needs, a working emitter lacks its path's array, or a
+// record holds more pending updates than a frame's births give (a direct birth number beyond
+// them would hold the next logic step for hours).
 std::string CheckEmitter(const Tev_AdvancedParticleEmitter& emitter);
 
 // "" when what a frame call drew from is sound, else what is wrong. Always: the blend factor is

@@ -53,23 +53,6 @@ std::string RunFrames(apescene::Scene& scene, Qen_HostContext& context, TestCloc
   return "";
 }
 
-std::string LoadAndRun(const apescene::SceneSource& source, Qen_HostContext& context,
-                       TestClock& clock, SceneOutcome& outcome) {
-  std::string error;
-  std::unique_ptr<apescene::Scene> scene;
-  std::string fault = Guarded("the loader", [&] {
-    scene = apescene::LoadScene(source, Loader(), &error);
-    return std::string();
-  });
-  if (!fault.empty()) return fault;
-  if (scene == nullptr) {
-    outcome.Refusal = error;
-    return CheckRefusal(error);
-  }
-  outcome.Loaded = true;
-  return Guarded("a frame", [&] { return RunFrames(*scene, context, clock); });
-}
-
 }  // namespace
 
 SceneOutcome RunSceneInput(const std::uint8_t* data, std::size_t size,
@@ -88,7 +71,18 @@ SceneOutcome RunSceneInput(const std::uint8_t* data, std::size_t size,
   {
     MessageWatch messages(context);
     Tev_DX8_DeviceChannel device_channel(device);
-    fault = LoadAndRun(source, context, clock, outcome);
+    std::unique_ptr<apescene::Scene> scene;
+    std::string error;
+    fault = Guarded("the loader", [&] {
+      scene = apescene::LoadScene(source, Loader(), &error);
+      return std::string();
+    });
+    outcome.Loaded = scene != nullptr;
+    if (!outcome.Loaded) outcome.Refusal = error;
+    if (fault.empty())
+      fault = outcome.Loaded ? Guarded("a frame", [&] { return RunFrames(*scene, context, clock); })
+                             : CheckRefusal(error);
+    scene.reset();
     if (fault.empty()) fault = messages.Fault();
   }
   if (fault.empty() && device->LiveObjectCount() != 0)

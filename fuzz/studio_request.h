@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <string>
 
-class PluginLoader;
-
 namespace apefuzz {
 
 struct StudioOutcome {

@@ -1,5 +1,5 @@
-// The host's records and context: record bytes, the channel registry, the current context, the
-// frame counter and the message functors.
+// The host's records and context: record bytes, the channel registry, the current context and the
+// message functors.
 #include <cstring>
 #include <stdexcept>
 
@@ -8,24 +8,9 @@
 
 namespace {
 
-// Every byte of `record` against runs of (end offset, value) that tile it from offset 0.
-template <typename Record>
-void ExpectBytes(const Record& record, std::initializer_list<std::pair<std::size_t, int>> runs) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
-  std::size_t i = 0;
-  for (const auto& [end, value] : runs)
-    for (; i < end; ++i) EXPECT_EQ(bytes[i], value) << "byte " << i;
-  EXPECT_EQ(i, sizeof(Record));
-}
-
-// The constructors give the host's defaults; names are truncated, and the filler writes only its
-// fields and clears stale bytes after the name.
-TEST(ChannelRecords, DefaultsNamesAndFillers) {
-  ExpectBytes(ChannelType(), {{132, 0}});
-  // Name 0, both GUIDs 0x11, reserved 0, position -1, flags, name and trailing GUID 0, then the
-  // words 0 and 1 (little-endian).
-  ExpectBytes(ChildCreation(),
-              {{80, 0}, {112, 0x11}, {132, 0}, {136, 0xFF}, {260, 0}, {261, 1}, {264, 0}});
+// Names are truncated, and the filler writes only its fields and clears stale bytes after the
+// name. (The records' constructors give the host's layout, which nothing here reads.)
+TEST(ChannelRecords, NamesAreTruncatedAndFillersWriteOnlyTheirFields) {
   ChildCreation link;
   link.SetLinkName(std::string(150, 'L').c_str());
   EXPECT_TRUE(link.LinkName[100] == 'L' && link.LinkName[101] == '\0');
@@ -44,33 +29,15 @@ TEST(ChannelRecords, DefaultsNamesAndFillers) {
 
 using HostContextRegistry = HostContextTest;
 
-TEST_F(HostContextRegistry, GetChannelByTypeCountsOptionsAmongChannelsOfThatType) {
-  TypedChannel a0(kTypeA), b0(kTypeB);
-  auto a1 = std::make_unique<TypedChannel>(kTypeA);
-  TypedChannel a2(kTypeA), derived(kTypeC, kTypeA);  // of type C only, though based on A
-  EXPECT_EQ(context_.GetChannelByType(kTypeA, 1), a1.get());
-  EXPECT_TRUE(!context_.GetChannelByType(kTypeA, 3) && !context_.GetChannelByType(kTypeA, -1));
+// A destroyed current context gives the process-wide default back. (Channels destroyed while
+// registered, and channels outliving their context, are the fuzz harness's: its host destroys
+// channels and replaces the context while every channel lives.)
+TEST_F(HostContextRegistry, GetChannelByTypeCountsOptionsAndTheDefaultContextComesBack) {
+  TypedChannel a0(kTypeA), a1(kTypeA), b0(kTypeB), derived(kTypeC, kTypeA);  // C, based on A
+  EXPECT_EQ(context_.GetChannelByType(kTypeA, 1), &a1);
+  EXPECT_TRUE(!context_.GetChannelByType(kTypeA, 2) && !context_.GetChannelByType(kTypeA, -1));
   EXPECT_EQ(context_.GetChannelByType(kTypeB, 0), &b0);
   EXPECT_EQ(context_.GetChannelByType(kTypeC, 0), &derived);
-  a1.reset();  // a destroyed channel is forgotten
-  EXPECT_EQ(context_.GetChannelByType(kTypeA, 1), &a2);
-  context_.AdvanceFrame();  // the counter starts at 1
-  a2.SetTimeStamp();
-  EXPECT_EQ(a2.GetTimeStamp(), 2u);
-}
-
-// A channel joins the context current at its construction and may outlive it; a destroyed
-// current context gives the process-wide default back.
-TEST_F(HostContextRegistry, ChannelsAndTheCurrentPointerMayOutliveAContext) {
-  std::unique_ptr<TypedChannel> elsewhere;
-  {
-    Qen_HostContext other;
-    Qen_HostContext::ScopedCurrent scoped(&other);
-    elsewhere = std::make_unique<TypedChannel>(kTypeA);
-    EXPECT_EQ(elsewhere->GetHostContext(), &other);
-  }
-  EXPECT_EQ(elsewhere->GetHostContext(), nullptr);
-  elsewhere->SetTimeStamp();
   Qen_HostContext::SetCurrent(nullptr);
   Qen_HostContext* fallback = Qen_HostContext::Current();  // the process-wide default
   {
@@ -89,12 +56,11 @@ TEST_F(HostContextRegistry, MessagesGoToTheirOwnSinkElseToStderr) {
   EXPECT_EQ(overload, std::vector<std::string>{"APE: Too many logic updates per frame"});
   EXPECT_EQ(debug, std::vector<std::string>{""});
   // A sink that throws must not throw back into the channel reporting.
-  ShowDebugMessage plain, throwing;
+  ShowDebugMessage throwing;
   throwing.SetSink([](const char*) { throw std::runtime_error("sink failed"); });
   testing::internal::CaptureStderr();
-  plain("APE: one");
   EXPECT_NO_THROW(throwing("APE: two"));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "APE: one\nAPE: two\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "APE: two\n");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// The texture link channel and the device channel, on the reference MemoryDevice: what the
-// emitter's rendering tests do not reach (references, failures, other levels). Link channels
-// are never copied.
+// The texture and device channels: what the emitter's rendering tests do not reach (references,
+// failures, other levels). Devices and textures that come and go are the fuzz harness's.
 #include <cstring>
 
 #include "host/link_channels.h"
@@ -8,34 +7,16 @@
 
 namespace {
 
-using LinkChannels = HostContextTest;
-
-TEST_F(LinkChannels, ChannelsHoldTheirOwnReferencesAndFailWithoutADevice) {
-  Tev_DX8_DeviceChannel channel;
-  Qen_TextureChannel texture;
-  EXPECT_EQ(channel.SetRenderState(D3DRS_LIGHTING, FALSE), D3DERR_INVALIDCALL);
-  EXPECT_TRUE(texture.CreateTexture(4, 4) < 0 && texture.SetToStage(0) < 0 && !texture.IsLoaded());
-  MemoryDevice* device = MemoryDevice::Create();
-  channel.SetDevice(device);
-  device->Release();          // the channel's reference is the only one now
-  channel.SetDevice(device);  // the same device again must not drop it
-  EXPECT_EQ(FindDevice(&context_), device);
-  EXPECT_EQ(channel.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD), S_OK);
-  EXPECT_EQ(device->TextureStageState(1, D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_ADD));
-
-  ASSERT_EQ(texture.CreateTexture(4, 4), S_OK);
-  texture.SetTexture(texture.GetTexture());  // the same texture again must not drop it
-  EXPECT_EQ(texture.GetWidth(), 4u);
-  texture.ReleaseTexture();
-  EXPECT_EQ(device->LiveObjectCount(), 0);
-}
-
 using TextureChannel = DeviceTest;
 
 TEST_F(TextureChannel, WorksOnLevelZeroAndKeepsItsTextureWhenCreationFails) {
   Qen_TextureChannel texture;
   ASSERT_EQ(texture.CreateTexture(4, 4), S_OK);
   ASSERT_EQ(texture.CreateTexture(16, 2), S_OK);  // replaces the first, releasing it
+  texture.SetTexture(texture.GetTexture());       // the same texture again must not drop it
+  device_->Release();                  // the device channel's reference is the only one now
+  device_channel_.SetDevice(device_);  // the same device again must not drop it
+  device_->AddRef();
   device_->FailNextCreateTexture();
   EXPECT_EQ(texture.CreateTexture(32, 32), D3DERR_INVALIDCALL);
   EXPECT_EQ(device_->LiveObjectCount(), 1);

@@ -1,6 +1,5 @@
-// The plug-in loader: libraries named after type GUIDs, dependencies loaded in turn, and a
-// message naming the cause of every failure. (The sibling and emitter plug-ins' own loading is
-// tested with the emitter.)
+// The plug-in loader: libraries named after type GUIDs, dependencies in turn, a message naming the
+// cause of every failure. The emitter tests load the emitter and sibling plug-ins.
 #include <gmock/gmock.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 
 constexpr GUID kDependent = TestPluginGuid(TEST_PLUGIN_DEPENDENT);
@@ -67,8 +67,7 @@ TEST_F(PluginFolderTest, FailuresAreNamedAndDependenciesLoadInOrder) {
     PluginLoader loader(c.installed == kNoFolder ? absent.string() : folder_.string());
     std::string error;
     EXPECT_FALSE(loader.LoadType(type, &error));
-    EXPECT_THAT(error, HasSubstr(c.cause));
-    EXPECT_THAT(error, HasSubstr(FormatGuid(type)));
+    EXPECT_THAT(error, AllOf(HasSubstr(c.cause), HasSubstr(FormatGuid(type))));
     EXPECT_EQ(loader.GetTypeRecord(type), nullptr);
     EXPECT_EQ(loader.CreateChannelByName("Loader Test", &error), nullptr);
     EXPECT_THAT(error, HasSubstr("\"Loader Test\""));

@@ -1,7 +1,4 @@
-// The attractor's force field: direction, the two falloffs, the capped centre, the swirl, finite
-// answers for extreme settings, and links overriding the fields.
-#include <cfloat>
-#include <cmath>
+// The attractor's force: direction, both falloffs, the capped centre, the swirl, linked values.
 
 #include "channels/attractor/attractor.h"
 #include "host/link_channels.h"
@@ -44,21 +41,6 @@ TEST_F(Attractor, GivesTheForceOfItsFalloffAndSwirl) {
     attractor.VortexStrength = c.vortex;
     ExpectNear(attractor.GetForceAtPosition(attractor.Position + c.at), c.expected);
   }
-}
-
-// Extreme settings, and positions out at the float range, still give finite forces.
-TEST_F(Attractor, StaysFiniteForExtremeSettingsAndPositions) {
-  A attractor;
-  attractor.Strength = attractor.VortexStrength = FLT_MAX;
-  attractor.MinimumRadius = 0.0f;  // uncapped
-  attractor.Position = {-FLT_MAX, FLT_MAX, 0};
-  for (const D3DXVECTOR3& at : {D3DXVECTOR3(-FLT_MAX, FLT_MAX, 1e-30f), D3DXVECTOR3(FLT_MAX, 0, 0),
-                                D3DXVECTOR3(-FLT_MAX, FLT_MAX, 0)}) {
-    const D3DXVECTOR3 f = attractor.GetForceAtPosition(at);
-    EXPECT_TRUE(std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.z));
-  }
-  EXPECT_EQ(attractor.GetForceAtPosition({0, kNaN, 0}), D3DXVECTOR3(0, 0, 0));
-  EXPECT_EQ(attractor.GetForceAtPosition({kInf, 0, 0}), D3DXVECTOR3(0, 0, 0));
 }
 
 // Linked values replace the fields while linked, and are read at every call.

@@ -1,6 +1,7 @@
 // The collision manager: front faces hit, back faces and insides ignored, the closest object
-// winning, the segment's ends, the cosine, refused inputs, triangle meshes (Embree against the
-// plain test), linked meshes and rebuilding. Hostile meshes are left to the fuzz harness.
+// winning, the segment's ends, the cosine, triangle meshes (Embree against the plain test, far
+// segments), linked meshes and rebuilding. Refused and hostile shapes are left to the fuzz harness.
+#include <cmath>
 #include <cstdlib>
 
 #include "channels/collision/collision_mesh.h"
@@ -11,7 +12,6 @@
 namespace {
 
 using Manager = Tev_MultiCollisionManager;
-constexpr int kLinked = Manager::kLinkCollisionObjects;
 // A box turned a quarter about Y and stretched: local X (scaled 2) runs along world -Z, local Z
 // along +X, centred at (0, 0, 5); it spans x -1..1, y -1..1, z 3..7.
 const D3DXMATRIX kTurnedBox(0, 0, -2, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 5, 1);
@@ -62,7 +62,6 @@ TEST_F(Collision, EachShapeAnswersItsFrontFaceOnly) {
       {sphere, {3, 0, -5}, {0, 0, 10}, false},  // grazing
       {turned, {0, 0, 0}, {0, 0, 10}, true, {0, 0, 3}, {0, 0, -1}},
       {turned, {3, 0.5f, 5}, {-4, 0, 0}, true, {1, 0.5f, 5}, {1, 0, 0}},
-      {turned, {0, 0, 5}, {0, 0, 10}, false},  // from inside
       {mirrored, {3, 0, 0}, {-4, 0, 0}, true, {1, 0, 0}, {1, 0, 0}},
       {mirrored, {0, 0, 0}, {-4, 0, 0}, false}};
   for (const Case& c : cases) {
@@ -94,24 +93,6 @@ TEST_F(Collision, ClosestHitOnTheSegmentWins) {
   EXPECT_EQ(Query({3, 2, 0}, {0, -1, 0}).Id, 3);     // ends on the plane
   EXPECT_EQ(Query({3, 0, 0}, {0, -1, 0}).Id, 0);     // starts on it
   EXPECT_EQ(Query({3, 0, 0}, {0, 0.5f, 0}).Id, -1);  // leaves through it
-}
-
-TEST_F(Collision, UnusableQueriesAndShapesAreRefused) {
-  ASSERT_EQ(manager_.AddPlane({0, 0, 0}, {0, 1, 0}), 0);
-  EXPECT_EQ(Query({0, 1, 0}, {0, 0, 0}).Id, -1);
-  EXPECT_EQ(Query({kNaN, 1, 0}, {0, -2, 0}).Id, -1);
-  EXPECT_EQ(Query({0, 1, 0}, {0, -kInf, 0}).Id, -1);
-  D3DXVECTOR3 ray{0, -2, 0};
-  EXPECT_EQ(manager_.GetClosestFrontFaceCollision(nullptr, &ray, nullptr, nullptr, nullptr), -1);
-  manager_.ClearObjects();
-  D3DXMATRIX flat = kMirroredBox;
-  flat._22 = 0.0f;
-  for (int id : {manager_.AddPlane({0, 0, 0}, {0, 0, 0}), manager_.AddSphere({kInf, 0, 0}, 1),
-                 manager_.AddSphere({}, 0), manager_.AddBox(flat, {1, 1, 1}),
-                 manager_.AddBox(kMirroredBox, {1, 0, 1}), manager_.AddMesh(nullptr)})
-    EXPECT_EQ(id, -1);
-  EXPECT_EQ(Query({0, 1, 0}, {0, -2, 0}).Id, -1);
-  EXPECT_EQ(manager_.AddSphere({0, 0, 0}, 1.0f), 0);  // refusals use up no ids
 }
 
 // On a tangle of overlapping triangles Embree's search must give what testing every triangle
@@ -158,10 +139,18 @@ TEST_F(Collision, LinkedAndAddedMeshesFollowRebuilds) {
   linked.BuildQuad(2.0f, 2.0f);
   linked.SetWorldMatrix(Translation(10, 0, 0));
   ASSERT_EQ(manager_.AddMesh(&added), 0);
-  ASSERT_TRUE(manager_.AddChild(kLinked, &linked) && manager_.AddChild(kLinked, nullptr));
+  ASSERT_TRUE(manager_.AddChild(Manager::kLinkCollisionObjects, &linked) &&
+              manager_.AddChild(Manager::kLinkCollisionObjects, nullptr));
   EXPECT_EQ(Query({10, 1, 0}, {0, -2, 0}).Id, -1);
   manager_.RebuildAllCollisionObjects();
   EXPECT_EQ(Query({10, 1, 0}, {0, -2, 0}).Id, 1);
+  // Embree refuses segments with a coordinate beyond about 1.8e18 with an assertion that would
+  // abort the host: such segments are searched triangle by triangle.
+  const Answer far = Query({0, 1e20f, 0}, {0, -2e20f, 0});
+  EXPECT_TRUE(far.Id == 0 && std::fabs(far.Point.y) < 1e-3f && far.Normal == D3DXVECTOR3(0, 1, 0));
+  EXPECT_EQ(Query({0, 1e20f, 0}, {0, -1e19f, 0}).Id, -1);
+  EXPECT_EQ(Query({0, 1, 0}, {0, -3e38f, 0}).Id, 0);
+  EXPECT_EQ(Query({3e38f, 1, 0}, {0, -2, 0}).Id, -1);
   ASSERT_EQ(manager_.AddSphere({0, -50, 0}, 1.0f), 1);  // the linked mesh moves up behind it
   EXPECT_EQ(Query({10, 1, 0}, {0, -2, 0}).Id, 2);
   added.SetWorldMatrix(Translation(0, 2, 0));

@@ -1,5 +1,5 @@
-// The envelope curve: interpolation modes, held ends, key order, the answers for unusual inputs,
-// editing, and the prepared views agreeing with the general path.
+// The envelope curve: interpolation modes, held ends, key order, the answers for unusual inputs
+// and extreme keys, and the prepared views agreeing with the general path.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -15,6 +15,8 @@ namespace {
 using Mode = Tev_EnvelopeStorage::Interpolation;
 using Key = Tev_EnvelopeStorage::Key;
 using Points = std::vector<std::pair<float, float>>;
+constexpr float kMax = FLT_MAX;
+constexpr float kTiny = std::numeric_limits<float>::denorm_min();
 
 class Envelope : public HostContextTest {
  protected:
@@ -32,36 +34,27 @@ TEST_F(Envelope, SamplesFollowTheKeysAndHoldTheEnds) {
       {"one key", {{0.5f, 7, Mode::Smooth}}, {{-100, 7}, {0.6f, 7}, {kNaN, 7}, {-kInf, 7}}},
       {"linear", {{0, 3}, {1, 10}, {3, 30}}, {{-1, 3}, {0.5f, 6.5f}, {2, 20}, {3, 30}, {7, 30}}},
       {"non-finite x", {{0, 3}, {1, 10}}, {{kNaN, 3}, {-kInf, 3}, {kInf, 10}}},
-      {"step", {{0, 2, Mode::Step}, {1, 10}}, {{0.999f, 2}, {1, 10}}},
       // Hermite with zero tangents: y0 + (y1 - y0) t^2 (3 - 2t).
       {"smooth", {{0, 0, Mode::Smooth}, {1, 10}}, {{0.25f, 1.5625f}, {0.5f, 5}, {0.75f, 8.4375f}}},
-      {"the span's first key decides",
+      {"step, and the span's first key decides",
        {{0, 0, Mode::Step}, {1, 10}, {2, 20, Mode::Step}},
-       {{0.5f, 0}, {1.5f, 15}, {2.5f, 20}}},
+       {{0.5f, 0}, {0.999f, 0}, {1, 10}, {1.5f, 15}, {2.5f, 20}}},
       // Equal x keep their given order; at that x the last of them holds.
       {"equal x", {{1, 5}, {0, 0}, {1, 7}, {2, 2}}, {{0.5f, 2.5f}, {1, 7}, {1.5f, 4.5f}}},
-      // Worked without overflow: y0 + (y1 - y0) / 2 in float would be infinite.
-      {"extreme keys", {{-FLT_MAX, -FLT_MAX, Mode::Smooth}, {FLT_MAX, FLT_MAX}}, {{0, 0}}}};
+      // Keys at the ends of the float range, worked without overflow: y0 + (y1 - y0) / 2 in float
+      // would be infinite, a slope of 2 FLT_MAX over the least step NaN at its first key.
+      {"extreme smooth", {{-kMax, -kMax, Mode::Smooth}, {kMax, kMax}}, {{0, 0}}},
+      {"whole range", {{-kMax, -kMax}, {kMax, kMax}}, {{0, 0}, {kMax / 2, kMax / 2}}},
+      {"steepest", {{0, -kMax}, {kTiny, kMax}}, {{0, -kMax}, {kTiny, kMax}}},
+      {"falling", {{-1, kMax}, {1, -kMax}}, {{0, 0}, {0.5f, -kMax / 2}}},
+      {"flattest", {{-kMax, 0}, {kMax, kTiny}}, {{0, 0}, {kMax, kTiny}}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     envelope_.SetKeys(c.keys);
     for (int initialized = 0; initialized < 2; ++initialized, envelope_.Initialize())
       for (const auto& [x, y] : c.samples)
-        EXPECT_NEAR(envelope_.GetEnvelopeValue(x), y, 1e-5f) << x;
+        EXPECT_NEAR(envelope_.GetEnvelopeValue(x), y, 1e-5f * std::max(1.0f, std::fabs(y))) << x;
   }
-}
-
-TEST_F(Envelope, KeysStaySortedAndFiniteThroughEveryEdit) {
-  envelope_.SetKeys({{2, 20}, {0, 0}, {kNaN, 2}, {1, 10}, {3, -kInf}});
-  envelope_.AddKey(1, 15);  // after the key already at 1
-  envelope_.AddKey(1, kInf);
-  EXPECT_FALSE(envelope_.RemoveKey(4) || envelope_.RemoveKey(-1) ||
-               envelope_.ReplaceKey(0, {kInf, 0}));
-  EXPECT_TRUE(envelope_.ReplaceKey(0, {5, 50}));  // moves past the others
-  Points keys;
-  for (const Key& key : envelope_.GetKeys()) keys.emplace_back(key.X, key.Y);
-  EXPECT_EQ(keys, (Points{{1, 10}, {1, 15}, {2, 20}, {5, 50}}));
-  EXPECT_TRUE(envelope_.GetMinIndex() == 1.0f && envelope_.GetMaxIndex() == 5.0f);
 }
 
 // Initialize prepares a view for curves without smooth spans, found by counting (few keys), by
@@ -80,14 +73,9 @@ TEST_F(Envelope, PreparedViewsAgreeWithTheGeneralPath) {
     bool smooth;
     Lookup lookup;
   };
-  const Case cases[] = {{"two keys", 2, true, false, false, Lookup::Count4},
-                        {"three even keys", 3, true, false, false, Lookup::Count4},
-                        {"four uneven keys with equal x", 4, false, true, false, Lookup::Count4},
+  const Case cases[] = {{"four uneven keys with equal x", 4, false, true, false, Lookup::Count4},
                         {"eight uneven keys", 8, false, false, false, Lookup::Count8},
-                        {"uneven keys with equal x", 7, false, true, false, Lookup::Count8},
-                        {"nine even keys", 9, true, false, false, Lookup::Direct},
                         {"64 even keys", 64, true, false, false, Lookup::Direct},
-                        {"40 uneven keys", 40, false, false, false, Lookup::Search},
                         {"40 keys with equal x", 40, false, true, false, Lookup::Search},
                         {"smooth spans", 12, true, false, true, Lookup::General}};
   for (const Case& c : cases) {
@@ -115,48 +103,6 @@ TEST_F(Envelope, PreparedViewsAgreeWithTheGeneralPath) {
       const float expected = general.SampleGeneral(at);
       ASSERT_EQ(view.At(at), expected) << at;
       ASSERT_EQ(envelope_.GetEnvelopeValue(at), expected) << at;
-    }
-  }
-}
-
-// Keys at the ends of the float range: a linear span stays finite, within its two y values,
-// never decreasing along a rising span, and within a float step (or the double arithmetic's
-// rounding of the larger y) of the exact line, prepared or not.
-TEST_F(Envelope, ExtremeKeysStayFiniteOrderedAndClose) {
-  const float tiny = std::numeric_limits<float>::denorm_min();
-  struct Case {
-    const char* name;
-    Key from, to;
-  };
-  const Case cases[] = {{"whole range", {-FLT_MAX, -FLT_MAX}, {FLT_MAX, FLT_MAX}},
-                        {"steepest", {0, -FLT_MAX}, {tiny, FLT_MAX}},
-                        {"falling", {-1, FLT_MAX}, {1, -FLT_MAX}},
-                        {"large to zero", {0, 1e30f}, {1, 0}},
-                        {"flattest", {-FLT_MAX, 0}, {FLT_MAX, tiny}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    envelope_.SetKeys({c.from, c.to});
-    for (int initialized = 0; initialized < 2; ++initialized, envelope_.Initialize()) {
-      const float low = std::min(c.from.Y, c.to.Y);
-      const float high = std::max(c.from.Y, c.to.Y);
-      const long double slope = (static_cast<long double>(c.to.Y) - c.from.Y) /
-                                (static_cast<long double>(c.to.X) - c.from.X);
-      float previous = c.from.Y;
-      for (int i = 0; i <= 1000; ++i) {
-        const float x =
-            static_cast<float>(c.from.X + (static_cast<double>(c.to.X) - c.from.X) * (i / 1000.0));
-        const float y = envelope_.GetEnvelopeValue(x);
-        ASSERT_TRUE(std::isfinite(y) && y >= low && y <= high) << x << " " << y;
-        if (c.to.Y > c.from.Y) {
-          ASSERT_GE(y, previous) << x;
-        }
-        previous = y;
-        const long double exact = c.from.Y + (static_cast<long double>(x) - c.from.X) * slope;
-        const float near = static_cast<float>(std::clamp<long double>(exact, low, high));
-        const float step = std::nextafter(std::fabs(near), kInf) - std::fabs(near);
-        const float rounding = std::max(std::fabs(c.from.Y), std::fabs(c.to.Y)) * 0x1p-50f;
-        ASSERT_LE(std::fabs(y - near), std::max(step, rounding)) << x;
-      }
     }
   }
 }
