@@ -10,6 +10,7 @@
 #include "host/plugin_loader.h"
 #include "platform/devices/memory/memory_device.h"
 #include "scene/scene_loader.h"
+#include "scene/scene_stepper.h"
 
 namespace apefuzz {
 
@@ -36,21 +37,20 @@ std::string CheckRefusal(const std::string& error) {
 }
 
 std::string RunFrames(apescene::Scene& scene, Qen_HostContext& context, TestClock& clock) {
+  apescene::SceneStepper stepper(scene, context, clock, scene.Settings.Fps);
+  std::string fault;
+  apescene::SceneStepper::Hooks hooks;
+  hooks.Call = [&fault](Qen_Channel& channel) {
+    auto* emitter = dynamic_cast<Tev_AdvancedParticleEmitter*>(&channel);
+    if (emitter != nullptr) FoldParticleCount(*emitter, kPoolLimit);
+    channel.CallChannel();
+    if (emitter != nullptr && fault.empty()) fault = CheckEmitter(*emitter);
+  };
+  // No priming call: every call, the first included, folds the pool first.
   std::srand(scene.Settings.Seed);
-  for (int frame = 0; frame < kFramesRun; ++frame) {
-    clock.AdvanceSeconds(1.0 / scene.Settings.Fps);
-    context.AdvanceFrame();
-    scene.Animate(frame / scene.Settings.Fps);
-    for (const auto& channel : scene.Channels) {
-      auto* emitter = dynamic_cast<Tev_AdvancedParticleEmitter*>(channel.get());
-      if (emitter != nullptr) FoldParticleCount(*emitter, kPoolLimit);
-      channel->CallChannel();
-      if (emitter == nullptr) continue;
-      std::string fault = CheckEmitter(*emitter);
-      if (!fault.empty()) return fault;
-    }
-  }
-  return "";
+  for (int frame = 1; frame <= kFramesRun && fault.empty(); ++frame)
+    stepper.Step(frame, (frame - 1) / scene.Settings.Fps, hooks);
+  return fault;
 }
 
 }  // namespace
