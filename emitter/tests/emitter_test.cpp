@@ -1,5 +1,6 @@
 // The emitter as a plug-in and as a channel: its loading and type, copies and destruction, and the
 // conversions every link reading uses.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -68,6 +69,21 @@ TEST_F(EmitterTest, CopiesTakeThePoolAndTheLinksButNoDrawingResource) {
   EXPECT_TRUE(source.Particles[2].Active);
   assigned = assigned;
   EXPECT_EQ(assigned.Particles.size(), 4u);
+}
+
+// An emitter made before the host's device channel takes it at its first call, and draws on it.
+TEST_F(EmitterTest, TakesADeviceChannelMadeAfterIt) {
+  emitter.reset();
+  deviceChannel.reset();
+  emitter = std::make_unique<Tev_AdvancedParticleEmitter>();
+  deviceChannel = std::make_unique<Tev_DX8_DeviceChannel>(device);
+  LinkBasics(4.0f, 50.0f, 10.0f);
+  Start();
+  RunFrame(100.0);
+  EXPECT_EQ(emitter->DeviceChannel, deviceChannel.get());
+  const Calls calls = TakeCalls();
+  EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                          [](const std::string& c) { return c.starts_with("Draw"); }));
 }
 
 // Float to int truncates toward zero and saturates; a colour byte is that capped at 255 (no lower
