@@ -109,6 +109,8 @@ class Scene {
 
 // The channel's type GUID and name as it reports them.
 GUID TypeGuidOf(Qen_Channel* channel);
+// Whether a link taking `type` takes the channel: its own type or its base type.
+bool IsOfType(Qen_Channel* channel, const GUID& type);
 std::string TypeNameOf(Qen_Channel* channel);
 
 }  // namespace apescene

@@ -86,6 +86,7 @@ void SceneBuilder::Build(const Json& root) {
   scene_->Channels.push_back(std::move(eye));
 
   if (const Json* channels = Find(root, "channels")) ReadChannels(*channels, path.Key("channels"));
+  FinishPerSecond();
   scene_->Animate(0.0);
 }
 

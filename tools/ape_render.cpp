@@ -66,6 +66,38 @@ bool ParseSize(const std::string& text, int* width, int* height) {
   return *width >= 1 && *height >= 1 && *width <= 8192 && *height <= 8192;
 }
 
+std::string ShowNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+struct AtFrame {
+  int Frame = 1;
+  std::string Note;   // said on stderr when the frame's moment is not the one asked for
+  std::string Error;  // the moment lies beyond the scene's end
+};
+
+// Frame n shows the scene n / fps seconds in. The moment 0 s comes before the first frame (nothing
+// has run yet), so the earliest moment a frame shows is 1 / fps: --at 0 gives frame 1.
+AtFrame FrameAt(double seconds, const apescene::RenderSettings& settings) {
+  AtFrame at;
+  const int last = settings.FrameCount();
+  const long frame = std::lround(seconds * settings.Fps);
+  const std::string asked = "--at " + ShowNumber(seconds);
+  if (frame > last) {
+    at.Error = asked + ": the scene ends at " + ShowNumber(last / settings.Fps) + " s (frame " +
+               std::to_string(last) + " at " + ShowNumber(settings.Fps) +
+               " fps); give a moment up to that, or more --frames";
+  } else if (frame < 1) {
+    at.Note = asked + ": frame 1 shows " + ShowNumber(1 / settings.Fps) +
+              " s, the first moment rendered (frame n shows n / fps seconds)";
+  } else {
+    at.Frame = static_cast<int>(frame);
+  }
+  return at;
+}
+
 std::string DefaultOutFolder(const std::string& scene) {
   if (scene.empty()) return "out/fountain";
   return "out/" + std::filesystem::path(scene).stem().string();
@@ -115,8 +147,13 @@ int Render(const Options& options) {
   if (options.fps) settings.Fps = *options.fps;
   if (options.seed) settings.Seed = *options.seed;
   // The frame that shows the moment asked for; the frames before it run all the same.
-  if (options.at)
-    settings.Frames = std::max(1, static_cast<int>(std::lround(*options.at * settings.Fps)));
+  if (options.at) {
+    const AtFrame at = FrameAt(*options.at, settings);
+    if (!at.Error.empty()) return Fail(kExitBadInput, at.Error);
+    if (!at.Note.empty() && !options.quiet)
+      std::fprintf(stderr, "ape-render: %s\n", at.Note.c_str());
+    settings.Frames = at.Frame;
+  }
   if (!options.size.empty() && !ParseSize(options.size, &settings.Width, &settings.Height))
     return Fail(kExitBadInput,
                 "--size: expected WIDTHxHEIGHT (1 to 8192 each), got \"" + options.size + "\"");
@@ -231,8 +268,8 @@ int main(int argc, char** argv) {
       ->expected(0, 1)
       ->type_name("[TYPE]");
   app.add_option("--at", options.at,
-                 "render only the frame that shows this moment (frame_NNNN.png and stats.csv; "
-                 "the frames before it are simulated)")
+                 "render only the frame that shows this moment, frame round(SECONDS x fps) and "
+                 "at least 1 (frame_NNNN.png and stats.csv; the frames before it are simulated)")
       ->check(CLI::Range(0.0, 3600.0));
   try {
     app.parse(argc, argv);
