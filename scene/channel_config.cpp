@@ -332,7 +332,9 @@ void SceneBuilder::ConfigureCollision(Qen_Channel* channel, const Json& definiti
         const D3DXVECTOR3 normal = ReadVector3(Require(collider, at, "normal"), at.Key("normal"));
         if (D3DXVec3Length(&normal) == 0.0f)
           throw SceneError(at.Key("normal"), "a plane's normal must not be zero");
-        manager->AddPlane(ReadVector3(Require(collider, at, "point"), at.Key("point")), normal);
+        const D3DXVECTOR3 point = ReadVector3(Require(collider, at, "point"), at.Key("point"));
+        manager->AddPlane(point, normal);
+        scene_->Colliders.push_back({manager, i, nullptr, point, normal});
       } else if (shape == "sphere") {
         CheckObject(collider, at, {"shape", "centre", "radius"});
         manager->AddSphere(ReadVector3(Require(collider, at, "centre"), at.Key("centre")),
@@ -353,6 +355,7 @@ void SceneBuilder::ConfigureCollision(Qen_Channel* channel, const Json& definiti
         Qen_Channel* mesh = ResolveChannel(Require(collider, at, "mesh"), at.Key("mesh"),
                                            kObjectDataGuid, "3D ObjectData");
         manager->AddMesh(static_cast<Tev_DX8_ObjectDataChannel*>(mesh));
+        scene_->Colliders.push_back({manager, i, static_cast<Tev_DX8_ObjectDataChannel*>(mesh)});
       } else {
         throw SceneError(at.Key("shape"), "unknown collider shape \"" + shape +
                                               "\" (known: plane, sphere, box, mesh)");
