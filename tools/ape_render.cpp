@@ -1,6 +1,6 @@
 // ape-render: renders a scene file (or the built-in fountain) with the particle emitter through a
 // real device, and leaves numbered frames, a contact sheet, a GIF preview and per-frame
-// statistics in a folder.
+// statistics in a folder, and a video of the frames when asked.
 //
 // Exit status: 0 done; 1 the device or the output failed; 2 a bad command line or scene file
 // (then nothing is written).
@@ -28,6 +28,7 @@
 #include "player/render_output.h"
 #include "player/scene_player.h"
 #include "player/summary.h"
+#include "player/video_writer.h"
 #include "scene/link_reference.h"
 #include "scene/link_reference_text.h"
 #include "scene/scene_loader.h"
@@ -49,6 +50,8 @@ struct Options {
   bool check = false;                     // load and check only
   std::optional<std::string> list_links;  // a channel type, or empty for every type
   std::optional<double> at;               // seconds: render only the frame shown then
+  std::string video;                      // a video file of the frames, too
+  bool overwrite = false;                 // the video may replace a file of its name
 };
 
 int Fail(int status, const std::string& message) {
@@ -158,6 +161,13 @@ int Render(const Options& options) {
     return Fail(kExitBadInput,
                 "--size: expected WIDTHxHEIGHT (1 to 8192 each), got \"" + options.size + "\"");
   const int frames = settings.FrameCount();
+  std::string video_kind;
+  if (!options.video.empty() && !options.check) {
+    if (options.device != "gl") return Fail(kExitBadInput, "--video needs pixels: --device gl");
+    if (options.at) return Fail(kExitBadInput, "--video writes every frame: leave out --at");
+    if (!apeplayer::VideoWriter::KindOf(options.video, &video_kind, &error))
+      return Fail(kExitBadInput, "--video: " + error);
+  }
 
   Qen_HostContext context;
   Qen_HostContext::ScopedCurrent current(&context);
@@ -193,6 +203,13 @@ int Render(const Options& options) {
       std::fprintf(stderr, "ape-render: %s\n",
                    apescene::FormatWarning(scene->SourceName, warning).c_str());
 
+  // Made before the output folder is touched: a video that cannot be made changes nothing.
+  apeplayer::VideoWriter video;
+  if (!video_kind.empty() && !video.Open(options.video, settings.Width, settings.Height,
+                                         settings.Fps, options.overwrite, &error))
+    return Fail(kExitFailure,
+                "--video: " + error + (options.overwrite ? "" : " (--overwrite replaces a file)"));
+
   apeplayer::RenderOutput output;
   const std::string folder = options.out.empty() ? DefaultOutFolder(options.scene) : options.out;
   if (!output.Open(folder, frames, settings.Fps, options.device == "gl", &error,
@@ -205,7 +222,9 @@ int Render(const Options& options) {
   const auto start = std::chrono::steady_clock::now();
   renderer.Prime();
   for (int frame = 1; frame <= frames; ++frame) {
-    if (!output.AddFrame(renderer.RenderFrame(frame), &error)) {
+    const apeplayer::FrameResult result = renderer.RenderFrame(frame);
+    if (!output.AddFrame(result, &error) ||
+        (!video_kind.empty() && !video.AddFrame(result.Picture, &error))) {
       progress.Finish();
       return Fail(kExitFailure, error);
     }
@@ -213,6 +232,7 @@ int Render(const Options& options) {
   }
   progress.Finish();
   if (!output.Finish(&error)) return Fail(kExitFailure, error);
+  if (!video_kind.empty() && !video.Finish(&error)) return Fail(kExitFailure, error);
 
   apeplayer::SummaryFacts facts;
   facts.SceneName = scene->SourceName;
@@ -228,6 +248,9 @@ int Render(const Options& options) {
   facts.FramesWritten = output.FramesWritten();
   if (options.at) facts.OnlyFrameFile = apeplayer::RenderOutput::FrameFileName(frames, frames);
   std::printf("%s\n", apeplayer::RenderSummary(facts, output.Stats().Summarise()).c_str());
+  if (!video_kind.empty())
+    std::printf("Video: %s, %d frames of %s at %s fps.\n", options.video.c_str(),
+                video.FramesWritten(), video_kind.c_str(), ShowNumber(settings.Fps).c_str());
   scene.reset();  // its channels go before the loader unloads their libraries
   return 0;
 }
@@ -267,6 +290,11 @@ int main(int argc, char** argv) {
                  "TYPE): index, type, unit, default and meaning")
       ->expected(0, 1)
       ->type_name("[TYPE]");
+  app.add_option("--video", options.video,
+                 "also write the frames as a video: FILE.mp4 (H.264; even sizes only) or "
+                 "FILE.webm (VP9); an existing file is never replaced without --overwrite")
+      ->type_name("FILE");
+  app.add_flag("--overwrite", options.overwrite, "let --video replace a file of its name");
   app.add_option("--at", options.at,
                  "render only the frame that shows this moment, frame round(SECONDS x fps) and "
                  "at least 1 (frame_NNNN.png and stats.csv; the frames before it are simulated)")
