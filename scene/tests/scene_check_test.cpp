@@ -157,20 +157,25 @@ TEST(SceneCheck, SceneWideWarningHasNoPlace) {
             "particle will be drawn");
 }
 
+// The scenes of the docs' pictures load too; those that show a mistake warn about it.
 TEST(SceneCheck, EveryExampleSceneLoadsWithoutWarnings) {
   int scenes = 0;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(APE_SOURCE_DIR) + "/scenes")) {
-    if (entry.path().extension() != ".json") continue;
-    ++scenes;
-    TestHost host;
-    std::string error;
-    const auto scene = apescene::LoadSceneFile(entry.path().string(), host.Loader, &error);
-    ASSERT_NE(scene, nullptr) << error;
-    for (const apescene::SceneWarning& w : scene->Warnings)
-      ADD_FAILURE() << FormatWarning(scene->SourceName, w);
+  for (const char* folder : {"/scenes", "/docs/images/scenes"}) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(APE_SOURCE_DIR + std::string(folder))) {
+      if (entry.path().extension() != ".json") continue;
+      ++scenes;
+      TestHost host;
+      std::string error;
+      const auto scene = apescene::LoadSceneFile(entry.path().string(), host.Loader, &error);
+      ASSERT_NE(scene, nullptr) << error;
+      const std::string name = entry.path().stem();
+      EXPECT_EQ(scene->Warnings.size(),
+                name == "burst_spread" || name == "collider_faces" ? 1u : 0u)
+          << (scene->Warnings.empty() ? "" : FormatWarning(scene->SourceName, scene->Warnings[0]));
+    }
   }
-  EXPECT_GE(scenes, 6);
+  EXPECT_GE(scenes, 12);
 }
 
 }  // namespace

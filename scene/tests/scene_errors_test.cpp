@@ -64,7 +64,7 @@ TEST(SceneErrors, EachFaultGivesItsExactMessage) {
       {"ReservedName", WithEmitterLinks("{}", R"("camera.eye": {"type": "Value"})"),
        ":1: channels.\"camera.eye\": the name \"camera.eye\" is reserved for the camera's eye position"},
       {"UnknownImage", WithChannel(R"({"type": "Texture", "image": "star"})"),
-       ":1: channels.thing.image: unknown built-in image \"star\" (known: dot, spark, ring, puff)"},
+       ":1: channels.thing.image: unknown built-in image \"star\" (known: dot, spark, ring, puff, streak)"},
       {"ShapeParameterOfAnotherShape", WithChannel(R"({"type": "3D ObjectData", "shape": "box", "radius": 1})"),
        ":1: channels.thing.radius: does not apply to a box"},
       {"NumberTooLargeForAFloat", WithChannel(R"({"type": "Value", "value": 1e300})"),
