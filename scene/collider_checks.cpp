@@ -126,8 +126,9 @@ class ColliderCheck {
       return;
     Gather(manager);
     if (surfaces_.empty()) return;
-    const int steps = std::min<int>(
-        kMostSteps, static_cast<int>(std::ceil(flight_.LongestLifeSeconds * flight_.Rate)));
+    // Capped in double: a life of 1e30 s must not reach the int.
+    const int steps = static_cast<int>(
+        std::min<double>(kMostSteps, std::ceil(flight_.LongestLifeSeconds * flight_.Rate)));
     for (std::size_t i = 0; i < flight_.Births.size(); ++i) Follow(FlightPath(flight_, i, steps));
     const Scene::ChannelSource* source = c_.TheScene().SourceOf(e_);
     const std::string emitter =

@@ -4,9 +4,8 @@
 // owning it; it is known only once every link is made, so each value is read at once (its faults
 // found where it is written) and converted when the graph is complete.
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 
-#include "channels/attractor/attractor.h"
 #include "channels/envelope/envelope_storage.h"
 #include "emitter/link_table.h"
 #include "host/link_channels.h"

@@ -207,8 +207,10 @@ int Render(const Options& options) {
   apeplayer::VideoWriter video;
   if (!video_kind.empty() && !video.Open(options.video, settings.Width, settings.Height,
                                          settings.Fps, options.overwrite, &error))
-    return Fail(kExitFailure,
-                "--video: " + error + (options.overwrite ? "" : " (--overwrite replaces a file)"));
+    return Fail(kExitFailure, "--video: " + error +
+                                  (!options.overwrite && std::filesystem::exists(options.video)
+                                       ? " (--overwrite replaces it)"
+                                       : ""));
 
   apeplayer::RenderOutput output;
   const std::string folder = options.out.empty() ? DefaultOutFolder(options.scene) : options.out;
