@@ -9,6 +9,7 @@
 #include "channels/object_data/object_data_channel.h"
 #include "host/link_channels.h"
 #include "host/type_guids.h"
+#include "scene/link_reference.h"
 #include "scene/mesh_building.h"
 #include "scene/png_io.h"
 #include "scene/procedural_images.h"
@@ -331,7 +332,9 @@ void SceneBuilder::ConfigureCollision(Qen_Channel* channel, const Json& definiti
         const D3DXVECTOR3 normal = ReadVector3(Require(collider, at, "normal"), at.Key("normal"));
         if (D3DXVec3Length(&normal) == 0.0f)
           throw SceneError(at.Key("normal"), "a plane's normal must not be zero");
-        manager->AddPlane(ReadVector3(Require(collider, at, "point"), at.Key("point")), normal);
+        const D3DXVECTOR3 point = ReadVector3(Require(collider, at, "point"), at.Key("point"));
+        manager->AddPlane(point, normal);
+        scene_->Colliders.push_back({manager, i, nullptr, point, normal});
       } else if (shape == "sphere") {
         CheckObject(collider, at, {"shape", "centre", "radius"});
         manager->AddSphere(ReadVector3(Require(collider, at, "centre"), at.Key("centre")),
@@ -352,6 +355,7 @@ void SceneBuilder::ConfigureCollision(Qen_Channel* channel, const Json& definiti
         Qen_Channel* mesh = ResolveChannel(Require(collider, at, "mesh"), at.Key("mesh"),
                                            kObjectDataGuid, "3D ObjectData");
         manager->AddMesh(static_cast<Tev_DX8_ObjectDataChannel*>(mesh));
+        scene_->Colliders.push_back({manager, i, static_cast<Tev_DX8_ObjectDataChannel*>(mesh)});
       } else {
         throw SceneError(at.Key("shape"), "unknown collider shape \"" + shape +
                                               "\" (known: plane, sphere, box, mesh)");
@@ -375,13 +379,15 @@ void SceneBuilder::ConfigureAttractor(Qen_Channel* channel, const Json& definiti
       scene_->Animators.push_back(
           [attractor, track](double t) { attractor->Position = track.Sample(t); });
   }
-  if (const Json* strength = Find(definition, "strength")) {
-    const Track<float> track = ReadTrack(*strength, path.Key("strength"), kNumber);
-    attractor->Strength = track.Sample(0.0);
-    if (track.IsAnimated())
-      scene_->Animators.push_back(
-          [attractor, track](double t) { attractor->Strength = track.Sample(t); });
-  }
+  // The two forces take the units of the attractor's links of them.
+  const auto links = LinkReferences(TypeNameOf(channel));
+  if (const Json* strength = Find(definition, "strength"))
+    ReadSetting(channel, *strength, path.Key("strength"), links[Tev_AdvPE_Attractor::kLinkStrength],
+                [attractor](float v) { attractor->Strength = v; });
+  if (const Json* vortex = Find(definition, "vortex_strength"))
+    ReadSetting(channel, *vortex, path.Key("vortex_strength"),
+                links[Tev_AdvPE_Attractor::kLinkVortexStrength],
+                [attractor](float v) { attractor->VortexStrength = v; });
   if (const Json* falloff = Find(definition, "falloff")) {
     const std::string text = ReadString(*falloff, path.Key("falloff"));
     if (text == "inverse-square") {
@@ -396,8 +402,6 @@ void SceneBuilder::ConfigureAttractor(Qen_Channel* channel, const Json& definiti
   attractor->MinimumRadius =
       NumberOr(definition, "minimum_radius", path, attractor->MinimumRadius, true);
   attractor->Radius = NumberOr(definition, "radius", path, attractor->Radius, true);
-  attractor->VortexStrength =
-      NumberOr(definition, "vortex_strength", path, attractor->VortexStrength, false);
   if (const Json* axis = Find(definition, "vortex_axis"))
     attractor->VortexAxis = ReadVector3(*axis, path.Key("vortex_axis"));
   if (const Json* links = Find(definition, "links"))

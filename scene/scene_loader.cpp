@@ -86,6 +86,7 @@ void SceneBuilder::Build(const Json& root) {
   scene_->Channels.push_back(std::move(eye));
 
   if (const Json* channels = Find(root, "channels")) ReadChannels(*channels, path.Key("channels"));
+  FinishPerSecond();
   scene_->Animate(0.0);
 }
 
@@ -214,6 +215,7 @@ void SceneBuilder::RememberRange(const Qen_Channel* channel, const Track<float>&
   for (Scene::ChannelSource& source : scene_->ChannelSources) {
     if (source.Channel != channel) continue;
     source.Animated = true;
+    source.Keys = track;
     source.Least = source.Greatest = track.Keys.front().Value;
     for (const auto& key : track.Keys) {
       source.Least = std::min(source.Least, key.Value);
