@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/channel_records.h"
+#include "scene/animation.h"
 #include "scene/json_values.h"
 #include "scene/plugin_types.h"
 #include "scene/scene.h"
