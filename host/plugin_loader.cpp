@@ -58,7 +58,8 @@ std::string PluginLoader::DefaultPluginFolder() {
   Dl_info info{};
   if (dladdr(&kInThisLibrary, &info) != 0 && info.dli_fname != nullptr) {
     const std::filesystem::path installed =
-        std::filesystem::path(info.dli_fname).parent_path() / APE_INSTALLED_PLUGIN_SUBDIR;
+        (std::filesystem::path(info.dli_fname).parent_path() / APE_INSTALLED_PLUGIN_SUBDIR)
+            .lexically_normal();
     std::error_code ignored;
     if (std::filesystem::is_directory(installed, ignored)) return installed.string();
   }

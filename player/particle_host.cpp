@@ -146,4 +146,8 @@ std::string ParticleHost::DeviceDescription() const {
   return parts_->device->Description();
 }
 
+const std::string& ParticleHost::PluginFolder() const {
+  return parts_->loader.Folder();
+}
+
 }  // namespace apeplayer

@@ -103,6 +103,8 @@ class ParticleHost {
   void SetClearEachFrame(bool clear);
   // What draws, e.g. "OpenGL (llvmpipe (LLVM 15.0.6, 256 bits), EGL surfaceless)".
   std::string DeviceDescription() const;
+  // The folder the plug-ins are loaded from.
+  const std::string& PluginFolder() const;
   const HostOptions& Options() const { return options_; }
 
  private:
