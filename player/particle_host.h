@@ -12,7 +12,8 @@
 //   for (int i = 0; i < 60; ++i) apeplayer::FrameResult frame = host->NextFrame();
 //
 // Rules: use a host from one thread, the one that made it. One host lives at a time in a
-// process: the clock the emitters read and the C library's rand are process-wide. Channels
+// process: the clock the emitters read and the C library's rand are process-wide, and the host's
+// context is the current host context (Qen_HostContext) while it lives. Channels
 // belong to the scene (never delete them); pointers to them stay valid until the scene is
 // replaced or the host goes. With DrawTarget::CurrentContext the caller's context must be
 // current on that thread at every call, from Create to the host's destruction.
@@ -75,7 +76,8 @@ class ParticleHost {
   // relative to `folder`.
   bool LoadSceneText(const std::string& json, const std::string& name, const std::string& folder,
                      std::string* error);
-  // A new empty scene, to build in code with what is returned (scene/scene_maker.h).
+  // A new empty scene, to build in code with what is returned (scene/scene_maker.h) before the
+  // first frame; the maker is good until the scene is replaced.
   apescene::SceneMaker MakeScene();
   // The scene: its settings (fps, seed, background), camera and channels may be changed until
   // the first frame; the camera at any time.

@@ -37,7 +37,9 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--compiler", required=True)
+    parser.add_argument("--flags", default="")  # for the compiler and linker, e.g. sanitizers
     args = parser.parse_args()
+    flags = args.flags.split()
     env = {k: v for k, v in os.environ.items() if k != "APE_PLUGIN_DIR"}
     with tempfile.TemporaryDirectory(prefix="ape-embed-") as tmp:
         prefix, out = os.path.join(tmp, "prefix"), os.path.join(tmp, "out")
@@ -49,14 +51,15 @@ def main():
             with open(os.path.join(include, header)) as text:
                 if text.readline().startswith("// Internal to"):
                     sys.exit(f"the internal {header} is installed")
-            run(args.compiler, "-std=c++20", "-fsyntax-only", "-Wall", "-Wextra", "-Werror",
+            run(args.compiler, "-std=c++20", "-fsyntax-only", "-Wall", "-Wextra", "-Werror", *flags,
                 "-I", include, "-x", "c++", "-", input=f'#include "{header}"\n')
         source = os.path.join(tmp, "embed")
         shutil.copytree(os.path.join(args.source, "examples", "embed"), source,
                         ignore=shutil.ignore_patterns("tests"))
         build = os.path.join(tmp, "build")
         run("cmake", "-S", source, "-B", build, f"-DCMAKE_PREFIX_PATH={prefix}",
-            f"-DCMAKE_CXX_COMPILER={args.compiler}")
+            f"-DCMAKE_CXX_COMPILER={args.compiler}", f"-DCMAKE_CXX_FLAGS={args.flags}",
+            f"-DCMAKE_EXE_LINKER_FLAGS={args.flags}")
         run("cmake", "--build", build)
         os.makedirs(out)
 
@@ -74,10 +77,10 @@ def main():
             sys.exit("fountain.png is nearly blank")
 
         pc_env = dict(env, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))
-        flags = run("pkg-config", "--cflags", "--libs", "ape-particles", env=pc_env).split()
+        pc_flags = run("pkg-config", "--cflags", "--libs", "ape-particles", env=pc_env).split()
         by_pkg_config = os.path.join(out, "fountain-pc")
-        run(args.compiler, "-std=c++20", os.path.join(source, "fountain.cpp"), "-o",
-            by_pkg_config, *flags)
+        run(args.compiler, "-std=c++20", *flags, os.path.join(source, "fountain.cpp"), "-o",
+            by_pkg_config, *pc_flags)
         run(by_pkg_config, os.path.join(out, "pc.png"), env=env, cwd=out)
         if ImageChops.difference(made, picture(os.path.join(out, "pc.png"))).getbbox():
             sys.exit("the fountain linked through pkg-config draws another picture")
