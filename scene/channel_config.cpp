@@ -9,6 +9,7 @@
 #include "channels/object_data/object_data_channel.h"
 #include "host/link_channels.h"
 #include "host/type_guids.h"
+#include "scene/image_texture.h"
 #include "scene/link_reference.h"
 #include "scene/mesh_building.h"
 #include "scene/png_io.h"
@@ -18,9 +19,6 @@
 
 namespace apescene {
 namespace {
-
-// Textures larger than this a side are refused (64 MB of pixels at most).
-constexpr int kMaximumTextureSize = 4096;
 
 const std::function<float(const Json&, const DocPath&)> kNumber = ReadNumber;
 const std::function<D3DXVECTOR3(const Json&, const DocPath&)> kVector = ReadVector3;
@@ -210,17 +208,9 @@ void SceneBuilder::ConfigureTexture(Qen_Channel* channel, const Json& definition
                        "unknown built-in image \"" + shape + "\" (known: " + known + ")");
     }
   }
-  auto* texture = static_cast<Qen_TextureChannel*>(channel);
-  const UINT width = static_cast<UINT>(image.Width), height = static_cast<UINT>(image.Height);
-  D3DLOCKED_RECT locked{};
-  if (FAILED(texture->CreateTexture(width, height)) || FAILED(texture->LockLevel(0, &locked)))
-    throw SceneError(path, "the device could not make a " + std::to_string(width) + "x" +
-                               std::to_string(height) + " texture");
-  for (UINT y = 0; y < height; ++y)
-    std::copy_n(&image.Argb[static_cast<std::size_t>(y) * width], width,
-                reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) +
-                                                 static_cast<std::ptrdiff_t>(y) * locked.Pitch));
-  texture->UnlockLevel(0);
+  if (!FillTexture(static_cast<Qen_TextureChannel*>(channel), image))
+    throw SceneError(path, "the device could not make a " + std::to_string(image.Width) + "x" +
+                               std::to_string(image.Height) + " texture");
 }
 
 void SceneBuilder::ConfigureMesh(Qen_Channel* channel, const Json& definition,
@@ -261,7 +251,7 @@ void SceneBuilder::ConfigureMesh(Qen_Channel* channel, const Json& definition,
 
   const D3DCOLOR color = Find(definition, "color") != nullptr
                              ? ReadColor(definition["color"], path.Key("color"))
-                             : 0xFFB4B4B4u;
+                             : kMeshColor;
   if (shape == "obj") {
     std::string error;
     if (!LoadObjMesh(ResolveFile(ReadString(*obj, path.Key("obj"))), mesh, &error))
@@ -275,8 +265,9 @@ void SceneBuilder::ConfigureMesh(Qen_Channel* channel, const Json& definition,
     } else {
       const D3DCOLOR second = Find(definition, "color2") != nullptr
                                   ? ReadColor(definition["color2"], path.Key("color2"))
-                                  : 0xFF5A5A5Au;
-      BuildGrid(mesh, width, depth, IntegerOr(definition, "cells", path, 8, 1, 512), color, second);
+                                  : kGridSecondColor;
+      BuildGrid(mesh, width, depth, IntegerOr(definition, "cells", path, 8, 1, kMaximumGridCells),
+                color, second);
     }
   } else if (shape == "box") {
     D3DXVECTOR3 half{0.5f, 0.5f, 0.5f};

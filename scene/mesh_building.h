@@ -10,6 +10,12 @@ class Tev_DX8_ObjectDataChannel;
 
 namespace apescene {
 
+// A mesh's vertex colour unless told otherwise, and a grid's second colour.
+inline constexpr D3DCOLOR kMeshColor = 0xFFB4B4B4u;
+inline constexpr D3DCOLOR kGridSecondColor = 0xFF5A5A5Au;
+// The most cells a grid has a side.
+inline constexpr int kMaximumGridCells = 512;
+
 // Replaces the mesh with the triangles of an OBJ file (polygons are triangulated). OBJ files are
 // right-handed (y up, z toward the viewer) with counter-clockwise front faces; this host is
 // left-handed with clockwise front faces, so z is negated and each triangle's winding reversed,

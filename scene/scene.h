@@ -9,9 +9,9 @@
 
 #include "platform/d3d9_types.h"
 #include "platform/windows_types.h"
-#include "scene/animation.h"
 #include "scene/doc_path.h"
 #include "scene/scene_warning.h"
+#include "scene/track.h"
 
 class Qen_Channel;
 class Qen_ValueVectorChannel;
