@@ -25,7 +25,8 @@ DEVELOPMENT = ["usr/include/ape-particles/player/particle_host.h",
 # Every dependency a program or plug-in needs at run time, and Mesa's drivers behind EGL.
 RUNTIME_DEPENDS = ["libc6", "libstdc++6", "libembree3-3", "libpng16-16", "libgif7",
                    "libtinyobjloader2rc10", "libegl1", "libopengl0", "libegl-mesa0",
-                   "libgl1-mesa-dri", "libturbojpeg0"]
+                   "libgl1-mesa-dri", "libturbojpeg0", "libavcodec59", "libavformat59",
+                   "libavutil57", "libswscale6"]
 
 
 def output(*command):
