@@ -20,16 +20,17 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libegl-mesa0, libgl1-mesa-dri")
 # The libraries and plug-ins the programs link lie in the package itself.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
     ${CMAKE_INSTALL_LIBDIR} ${APE_INSTALL_PLUGINDIR})
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
+string(CONCAT CPACK_COMPONENT_RUNTIME_DESCRIPTION
     "ape-render, ape-studio, ape-demo and ape-links-doc, the host library Fernbeam, the OpenGL "
     "device, the emitter and channel plug-ins, the documents and the example scenes.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${APE_PACKAGE}-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+# string(CONCAT): two quoted pieces given to set() would make a list, and a ';' in the field.
+string(CONCAT CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
     "${APE_PACKAGE} (= ${PROJECT_VERSION}), libpng-dev, libgif-dev, libtinyobjloader-dev, "
     "libavcodec-dev, libavformat-dev, libavutil-dev, libswscale-dev")
-set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
+string(CONCAT CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
     "Headers, static scene and player libraries, the CMake package (find_package(ape-particles)) "
     "and the pkg-config file for programs that embed the emitter.")
 

@@ -58,6 +58,11 @@ def main():
         if sum(1 for name in have if GUID_PLUGIN.match(name)) != 6:
             sys.exit(f"ape-particles should hold the emitter and five channel plug-ins: {sorted(have)}")
         fail_if_missing("ape-particles-dev", DEVELOPMENT, dev_have)
+        # A CMake list leaking into a field (its ';') makes the package uninstallable.
+        for deb in (runtime, development):
+            control = output("dpkg-deb", "-f", deb)
+            if ";" in control:
+                sys.exit(f"{os.path.basename(deb)} has a ';' in its control fields:\n{control}")
         depends = output("dpkg-deb", "-f", runtime, "Depends")
         names = {re.split(r"[ (]", part.strip())[0] for part in depends.split(",")}
         fail_if_missing("ape-particles's Depends", RUNTIME_DEPENDS, names)
