@@ -93,6 +93,7 @@ StudioOutcome RunStudioRequests(const std::uint8_t* data, std::size_t size,
   }
   options.Folder = Scratch().string();
   options.SaveName = "fountain.json";
+  options.SourceIsSaveFile = true;
   options.DeviceKind = "null";
   options.Loader = &Loader();
   apestudio::StudioEngine engine(options);

@@ -69,31 +69,52 @@ TEST(SceneDocument, PathsThatLeadNowhereAreRefused) {
   }
 }
 
-// The history walks back and forth, each step with the path of the edit it undoes or redoes.
+// The history walks back and forth, each step with the path of the edit it undoes or redoes,
+// and restores what an edit added or removed in its place among its neighbours.
 TEST(SceneDocument, UndoAndRedoWalkTheHistory) {
-  SceneDocument document(Json::object({{"v", 0}}));
-  EXPECT_EQ(document.UndoTarget(), nullptr);
+  SceneDocument document(Json::parse(R"({"v": 0, "w": [1, 2]})"));
+  Json root, path;
+  EXPECT_FALSE(document.UndoPreview(&root, &path));
   EXPECT_FALSE(document.Undo());
-  for (int i = 1; i <= 3; ++i) document.Commit(Json::object({{"v", i}}), Json::array({"v", i}));
-  ASSERT_TRUE(document.Undo());
-  ASSERT_NE(document.UndoTarget(), nullptr);
-  EXPECT_EQ(document.UndoTarget()->Root["v"], 1);
-  EXPECT_EQ(document.UndoTarget()->Path, Json::array({"v", 2}));
-  ASSERT_TRUE(document.Undo());
-  EXPECT_EQ(document.Root()["v"], 1);
-  EXPECT_EQ(document.RedoTarget()->Path, Json::array({"v", 2}));
-  ASSERT_TRUE(document.Redo());
-  EXPECT_EQ(document.Root()["v"], 2);
-  EXPECT_EQ(document.RedoTarget()->Path, Json::array({"v", 3}));
+  const Json kStates[] = {Json::parse(R"({"v": 1, "w": [1, 2]})"),      // replaced
+                          Json::parse(R"({"w": [1, 2]})"),              // removed
+                          Json::parse(R"({"w": [1, 2], "v": 3})"),      // added at the end
+                          Json::parse(R"({"w": [1, 2, 4], "v": 3})")};  // appended
+  const Json kPaths[] = {{"v"}, {"v"}, {"v"}, {"w", 2}};
+  for (int i = 0; i < 4; ++i) document.Commit(kStates[i], kPaths[i]);
+  for (int i = 3; i >= 0; --i) {
+    ASSERT_TRUE(document.UndoPreview(&root, &path));
+    EXPECT_EQ(path, kPaths[i]);
+    ASSERT_TRUE(document.Undo());
+    EXPECT_EQ(document.Root().dump(),
+              (i ? kStates[i - 1] : Json::parse(R"({"v": 0, "w": [1, 2]})")).dump());
+    EXPECT_EQ(root, document.Root());
+  }
+  ASSERT_TRUE(document.RedoPreview(&root, &path) && document.Redo());
+  EXPECT_EQ(path, kPaths[0]);
+  EXPECT_EQ(document.Root(), kStates[0]);
   // A new edit drops what could have been redone.
-  document.Commit(Json::object({{"v", 9}}), Json::array({"v", 9}));
+  document.Commit(Json::object({{"v", 9}}), Json::array({"v"}));
   EXPECT_FALSE(document.Redo());
-  EXPECT_EQ(document.UndoDepth(), 3u);
-  while (document.Undo()) continue;
-  EXPECT_EQ(document.Root()["v"], 0);
+  EXPECT_EQ(document.UndoDepth(), 2u);
   for (std::size_t i = 1; i <= SceneDocument::kHistoryLimit + 5; ++i)
     document.Commit(Json::object({{"v", i}}), Json::array({"v"}));
   EXPECT_EQ(document.UndoDepth(), SceneDocument::kHistoryLimit);
+}
+
+// Large edits keep only as much history as its memory bound holds, dropping the oldest first.
+TEST(SceneDocument, HistoryIsBoundedByItsMemory) {
+  SceneDocument document(Json::object({{"description", ""}}));
+  const std::size_t edits = 100;
+  for (std::size_t i = 0; i < edits; ++i)
+    document.Commit(Json::object({{"description", std::string(1 << 20, char('a' + i % 26))}}),
+                    Json::array({"description"}));
+  EXPECT_LE(document.HistoryBytes(), SceneDocument::kHistoryBytes);
+  EXPECT_GT(document.UndoDepth(), 10u);
+  EXPECT_LT(document.UndoDepth(), edits);
+  while (document.Undo()) continue;  // back to the oldest kept: a megabyte of its own letter
+  EXPECT_EQ(document.Root()["description"].get<std::string>()[0],
+            char('a' + (edits - 1 - document.RedoDepth()) % 26));
 }
 
 // Every example scene reads back from what the writer makes as the same document, keys in their
