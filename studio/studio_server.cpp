@@ -134,6 +134,10 @@ class StudioServer::Server : public httplib::Server {
     new_task_queue = [this] { return new httplib::ThreadPool(limits_.Workers); };
   }
 
+  // httplib listens with a queue of 5 connections: a burst of others would make the page's own
+  // connection wait for the system to try again, a second or more later.
+  void WidenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
  private:
   bool process_and_close_socket(socket_t socket) override {
     GuardedStream stream(socket, limits_);
@@ -200,6 +204,7 @@ int StudioServer::Bind(const std::string& host, int port, std::string* error) {
   const int bound = port == 0 ? server_->bind_to_any_port(host.c_str())
                               : (server_->bind_to_port(host.c_str(), port) ? port : -1);
   if (bound < 0) *error = "cannot listen on " + host + ":" + std::to_string(port);
+  if (bound >= 0) server_->WidenBacklog();
   return bound;
 }
 

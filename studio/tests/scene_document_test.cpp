@@ -7,6 +7,7 @@
 
 #include "scene/scene_writer.h"
 #include "studio/scene_document.h"
+#include "studio/scene_text.h"
 
 namespace apestudio {
 namespace {
@@ -115,6 +116,62 @@ TEST(SceneDocument, HistoryIsBoundedByItsMemory) {
   while (document.Undo()) continue;  // back to the oldest kept: a megabyte of its own letter
   EXPECT_EQ(document.Root()["description"].get<std::string>()[0],
             char('a' + (edits - 1 - document.RedoDepth()) % 26));
+}
+
+// A save rewrites only what changed: each row's edit changes the text by its replacements only.
+TEST(SceneText, SavesChangeOnlyTheEditedText) {
+  const std::string text = R"(// a test scene
+{
+  "fps": 30,  // frames a second
+  "camera": {"eye": [0, 1, -5], "fov": 45},
+  "channels": {
+    "fx": {
+      "type": "AdvancedParticleEmitter",
+      "links": {
+        "Births Per Second": 450,  // busy
+        "Lifespan_Max": 2.5e0,
+        "Size Envelope": [[0, 1], [1, 0]]
+      }
+    }
+  }
+}
+)";
+  const Json links = {"channels", "fx", "links"};
+  const auto at = [&](std::initializer_list<Json> more) {
+    Json path = links;
+    for (const Json& step : more) path.push_back(step);
+    return path;
+  };
+  struct Case {
+    const char* What;
+    Json Path, Value;
+    std::vector<std::pair<std::string, std::string>> Replaced;  // old text, new text
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"a number", {"fps"}, 60, {{"30,", "60,"}}},
+      {"inside a line", {"camera", "fov"}, 50, {{"45}", "50}"}}},
+      {"a key of a list", at({"Size Envelope", 1}), {1, 0.5}, {{"[1, 0]]", "[1, 0.5]]"}}},
+      {"a member with its comment", at({"Births Per Second"}), nullptr, {{"        \"Births Per Second\": 450,  // busy\n", ""}}},
+      {"the last member", at({"Size Envelope"}), nullptr, {{"2.5e0,\n        \"Size Envelope\": [[0, 1], [1, 0]]\n", "2.5e0\n"}}},
+      {"a new member on its own line", at({"Emitter_Active?"}), 1, {{"[1, 0]]\n", "[1, 0]],\n        \"Emitter_Active?\": 1\n"}}},
+      {"a new member in a line", {"camera", "up"}, {0, 1, 0}, {{"45}", "45, \"up\": [0, 1, 0]}"}}},
+  };
+  // clang-format on
+  const Json before = Json::parse(text, nullptr, true, /*ignore_comments=*/true);
+  std::string patched;
+  ASSERT_TRUE(PatchSceneText(text, before, before, &patched));
+  EXPECT_EQ(patched, text) << "a save without edits";
+  for (const Case& c : cases) {
+    Json after;
+    std::string error;
+    ASSERT_TRUE(SceneDocument(before).WithEdit(c.Path, c.Value, &after, &error)) << c.What;
+    std::string expected = text;
+    for (const auto& [old_text, new_text] : c.Replaced)
+      expected.replace(expected.find(old_text), old_text.size(), new_text);
+    ASSERT_TRUE(PatchSceneText(text, before, after, &patched)) << c.What;
+    EXPECT_EQ(patched, expected) << c.What;
+  }
 }
 
 // Every example scene reads back from what the writer makes as the same document, keys in their

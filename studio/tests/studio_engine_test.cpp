@@ -42,6 +42,7 @@ TEST_F(StudioEngineTest, RefusedEditsLeaveTheEffectAsItWas) {
       {"a path that leads nowhere", {"channels", "sparks", "links", "Size Envelope", 9}, {1, 1}, "leads nowhere"},
       {"a picture too large to stream", {"resolution"}, {4000, 4000}, "at most"},
       {"an unknown key", {"channels", "floor", "colour"}, "#FFFFFF", "unknown key"},
+      {"a device as a mesh", {"channels", "m"}, {{"type", "3D ObjectData"}, {"obj", "/dev/zero"}}, "only files inside the scene's folder"},
       // clang-format on
   };
   for (const bool playing : {false, true}) {
