@@ -35,7 +35,7 @@ std::string TooLarge(double bytes, const FileKind& kind) {
 // Why a file of this mode is not read, or empty for a regular file.
 std::string ModeRefusal(mode_t mode) {
   if (S_ISDIR(mode)) return "it is a folder";
-  if (!S_ISREG(mode)) return "it is not a regular file (a device, a pipe or a socket)";
+  if (!S_ISREG(mode)) return "it is a device, a pipe or a socket, not a regular file";
   return "";
 }
 

@@ -18,8 +18,8 @@ inline constexpr FileKind kMeshFileKind{"an OBJ file", std::size_t{256} << 20};
 inline constexpr FileKind kImageFileKind{"a PNG file", std::size_t{64} << 20};
 
 // The whole file at `path` in *bytes, or false with why in *error (without the path, which the
-// caller names its own way): "No such file or directory", "it is a folder", "it is not a regular
-// file (a device, a pipe or a socket)", "it is 2 GiB, more than the 64 MiB a PNG file may be".
+// caller names its own way): "No such file or directory", "it is a folder", "it is a device, a
+// pipe or a socket, not a regular file", "it is 2 GiB, more than the 64 MiB a PNG file may be".
 bool ReadLimitedFile(const std::string& path, const FileKind& kind, std::string* bytes,
                      std::string* error);
 

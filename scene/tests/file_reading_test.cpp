@@ -33,8 +33,8 @@ TEST(FileReading, OnlyRegularFilesOfTheirSizeAreRead) {
   fs::create_directory(folder.File("folder.png"));
   const std::pair<std::string, std::string> cases[] = {
       // the definition, part of the refusal
-      {R"({"type": "3D ObjectData", "obj": "pipe.obj"})", "it is not a regular file"},
-      {R"({"type": "3D ObjectData", "obj": "/dev/zero"})", "it is not a regular file"},
+      {R"({"type": "3D ObjectData", "obj": "pipe.obj"})", "not a regular file"},
+      {R"({"type": "3D ObjectData", "obj": "/dev/zero"})", "not a regular file"},
       {R"({"type": "3D ObjectData", "obj": "huge.obj"})", "more than the 256 MiB an OBJ file"},
       {R"({"type": "Texture", "file": "huge.png"})", "more than the 64 MiB a PNG file may be"},
       {R"({"type": "Texture", "file": "folder.png"})", "it is a folder"},
