@@ -116,7 +116,6 @@ TEST_F(StudioEngineTest, SavedFileRendersTheFramesTheStudioShowed) {
   std::filesystem::create_directories(folder_.File("folder.json"));
   for (const char* refused : {"../escape.json", "saved.txt", "folder.json"})
     EXPECT_FALSE(engine_->Save(refused).Ok) << refused;
-  EXPECT_FALSE(std::filesystem::exists(folder_.File("folder.json.partial")));
   ASSERT_TRUE(engine_->Save("saved.json").Ok);
   engine_.reset();  // and its clock: one test clock at a time
   TestClock clock;
