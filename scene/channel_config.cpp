@@ -192,7 +192,8 @@ void SceneBuilder::ConfigureTexture(Qen_Channel* channel, const Json& definition
     if (Find(definition, "size") != nullptr)
       throw SceneError(path.Key("size"), "a PNG file has its own size");
     std::string error;
-    if (!ReadPng(ResolveFile(ReadString(*file, path.Key("file"))), &image, &error))
+    if (!ReadPng(ResolveFile(ReadString(*file, path.Key("file")), path.Key("file")), &image,
+                 &error))
       throw SceneError(path.Key("file"), error);
     if (image.Width > kMaximumTextureSize || image.Height > kMaximumTextureSize)
       throw SceneError(path.Key("file"), "the picture is " + std::to_string(image.Width) + "x" +
@@ -254,7 +255,7 @@ void SceneBuilder::ConfigureMesh(Qen_Channel* channel, const Json& definition,
                              : kMeshColor;
   if (shape == "obj") {
     std::string error;
-    if (!LoadObjMesh(ResolveFile(ReadString(*obj, path.Key("obj"))), mesh, &error))
+    if (!LoadObjMesh(ResolveFile(ReadString(*obj, path.Key("obj")), path.Key("obj")), mesh, &error))
       throw SceneError(path.Key("obj"), error);
   } else if (shape == "quad" || shape == "grid") {
     float width = 1.0f, depth = 1.0f;

@@ -20,7 +20,8 @@ inline constexpr int kMaximumGridCells = 512;
 // right-handed (y up, z toward the viewer) with counter-clockwise front faces; this host is
 // left-handed with clockwise front faces, so z is negated and each triangle's winding reversed,
 // which keeps the file's front faces in front. Without normals in the file each triangle gets
-// its face normal. False with a message naming the file.
+// its face normal. Materials ("mtllib") are not read. False with a message naming the file;
+// files are read as file_reading.h says (regular, at most 256 MiB).
 bool LoadObjMesh(const std::string& path, Tev_DX8_ObjectDataChannel* mesh, std::string* error);
 
 // A width x depth grid in the XZ plane facing +Y, centred on the origin, of cells x cells

@@ -23,8 +23,10 @@ namespace apescene {
 
 class SceneBuilder {
  public:
-  // `loader` may be null when only the settings are read.
-  SceneBuilder(Scene* scene, PluginLoader* loader, std::string base_directory);
+  // `loader` may be null when only the settings are read. With `confine_files`, files named in
+  // the scene are read only inside `base_directory`.
+  SceneBuilder(Scene* scene, PluginLoader* loader, std::string base_directory,
+               bool confine_files = false);
   void Build(const Json& root);
   void BuildSettings(const Json& root);
 
@@ -36,7 +38,9 @@ class SceneBuilder {
   // A new channel owned by the scene; `type_path` is blamed when the type is unknown.
   Qen_Channel* CreateByName(const std::string& type_name, const DocPath& type_path);
   Qen_Channel* CreateByGuid(const GUID& type, const std::string& type_name, const DocPath& path);
-  std::string ResolveFile(const std::string& relative) const;
+  // The file a scene names at `path`, relative to the scene's folder; refused at `path` when
+  // files are confined and it lies outside.
+  std::string ResolveFile(const std::string& relative, const DocPath& path) const;
   // Notes where a channel was written (a named one with its name), for later messages.
   void Remember(const Qen_Channel* channel, const std::string& name, const DocPath& path);
   // Notes a Value channel's range over the shot.
@@ -112,6 +116,7 @@ class SceneBuilder {
   Scene* scene_;
   PluginLoader* loader_;
   std::string base_directory_;
+  bool confine_files_;
   PluginTypeReport types_;
 };
 

@@ -152,7 +152,7 @@ TEST(SceneErrors, SceneFilesAreNamed) {
   EXPECT_EQ(error,
             "/nonexistent/scene.json: cannot open the scene file (No such file or directory)");
   EXPECT_EQ(apescene::LoadSceneFile(folder.Path(), host.Loader, &error), nullptr);
-  EXPECT_EQ(error, folder.Path() + ": is a folder, not a scene file");
+  EXPECT_EQ(error, folder.Path() + ": cannot open the scene file (it is a folder)");
 }
 
 }  // namespace
