@@ -259,8 +259,13 @@ class StudioPage(unittest.TestCase):
         self.wait_for(lambda b: rate()['interpolation'] == 'hold', 'held')
         self.act('Births Per Second', 'button.delete-key', lambda e: e.click())
         self.wait_for(lambda b: rate()['keys'] == [[0, 100]], 'the key deleted')
+        # A key at the frame shown: paused on frame 31 (1 s), away from the key at 0 s.
+        self.play(False)
+        self.api('/api/seek', {'frame': 31})
+        self.wait_for(lambda b: self.script('window.studio.lastStats.frame') == 31, 'frame 31 shown')
         self.act('Births Per Second', 'button.add-key', lambda e: e.click())
-        self.wait_for(lambda b: len(rate()['keys']) == 2, 'a key added')
+        self.wait_for(lambda b: rate()['keys'] == [[0, 100], [1, 100]], 'a key added at 1 s')
+        self.play(True)
 
     # Saving without edits leaves the file as it was; a file the studio did not open is replaced
     # only when the user says so, and kept as a backup.
