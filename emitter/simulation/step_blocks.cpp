@@ -1,0 +1,423 @@
+// The logic step's block path. A block's records are read as tiles of words turned into one
+// vector per field, every lane runs the live update's arithmetic, and the fields are turned back
+// and stored. Lanes whose record is free, or dies in this update, take nothing but what the
+// per-record update gives them (the age, the cleared flag). Both builds of the loop (AVX2 and the
+// plain instruction set) do the same IEEE operations: vectors only widen them.
+#include "emitter/simulation/step_blocks.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#include "emitter/advanced_particle_emitter.h"
+#include "emitter/block_tiles.h"
+
+namespace sim {
+
+namespace {
+
+using blocks::Words;
+typedef float F8 __attribute__((vector_size(32)));
+typedef std::int32_t I8 __attribute__((vector_size(32)));
+typedef float F4 __attribute__((vector_size(16)));
+typedef double D4 __attribute__((vector_size(32)));
+typedef std::int64_t L4 __attribute__((vector_size(32)));
+
+// The record's words in four tiles: its leading words, two of motion, and the gathered forces.
+constexpr std::size_t kLead = 0;
+constexpr std::size_t kMotion = 8;
+constexpr std::size_t kPlace = 16;
+constexpr std::size_t kForces = 25;
+constexpr std::size_t WordOf(std::size_t offset) {
+  return offset / sizeof(std::uint32_t);
+}
+static_assert(WordOf(offsetof(Particle, Lifespan)) == kLead + 0);
+static_assert(WordOf(offsetof(Particle, NormalizedAge)) == kLead + 1);
+static_assert(WordOf(offsetof(Particle, Size)) == kLead + 2);
+static_assert(WordOf(offsetof(Particle, SizeMultiplier)) == kLead + 3);
+static_assert(WordOf(offsetof(Particle, Age)) == kLead + 4);
+static_assert(offsetof(Particle, Active) == 4 * (kLead + 5));
+static_assert(WordOf(offsetof(Particle, Color)) == kLead + 6);
+static_assert(offsetof(Particle, Attached) == 4 * (kLead + 7));
+static_assert(offsetof(Particle, Sliding) == 4 * (kLead + 7) + 1);
+static_assert(WordOf(offsetof(Particle, SpinSpeed)) == kMotion + 0);
+static_assert(WordOf(offsetof(Particle, SpinAngle)) == kMotion + 1);
+static_assert(WordOf(offsetof(Particle, RenderSpinAngle)) == kMotion + 2);
+static_assert(WordOf(offsetof(Particle, PendingSteps)) == kMotion + 3);
+static_assert(WordOf(offsetof(Particle, RenderPosition)) == kMotion + 4);
+static_assert(WordOf(offsetof(Particle, Velocity)) == kMotion + 7);
+static_assert(WordOf(offsetof(Particle, Position)) == kPlace + 2);
+static_assert(WordOf(offsetof(Particle, LookAtPoint)) == kPlace + 5);
+static_assert(WordOf(offsetof(Particle, SmokeForce)) == kForces + 2);
+static_assert(WordOf(offsetof(Particle, AttractorForce)) == kForces + 5);
+static_assert(sizeof(Particle) >= 4 * (kForces + 8) && sizeof(bool) == 1);
+
+APE_BLOCK_STEP F8 Floats(float v) {
+  return F8{v, v, v, v, v, v, v, v};
+}
+APE_BLOCK_STEP D4 Doubles(double v) {
+  return D4{v, v, v, v};
+}
+APE_BLOCK_STEP D4 LowHalf(F8 v) {
+  return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), D4);
+}
+APE_BLOCK_STEP D4 HighHalf(F8 v) {
+  return __builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), D4);
+}
+// Each double rounded to float, as a conversion of one value rounds it.
+APE_BLOCK_STEP F8 Rounded(D4 low, D4 high) {
+  const F4 a = __builtin_convertvector(low, F4);
+  const F4 b = __builtin_convertvector(high, F4);
+  return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+APE_BLOCK_STEP F8 Sqrt(F8 v) {
+  F8 r;
+  APE_BLOCK_UNROLL
+  for (int k = 0; k < 8; ++k) r[k] = __builtin_sqrtf(v[k]);
+  return r;
+}
+APE_BLOCK_STEP D4 Sqrt(D4 v) {
+  D4 r;
+  APE_BLOCK_UNROLL
+  for (int k = 0; k < 4; ++k) r[k] = __builtin_sqrt(v[k]);
+  return r;
+}
+// Finite lanes: x - x is 0 exactly for them, NaN for infinities and NaN.
+APE_BLOCK_STEP I8 Finite(F8 x) {
+  return x - x == 0.0f;
+}
+
+// --- Curves (EnvelopeSampler::AtSegment, lane by lane) ---
+
+APE_BLOCK_STEP D4 OnSegment(D4 x, D4 sx, D4 sy, D4 slope, D4 low, D4 high) {
+  const D4 y = sy + (x - sx) * slope;
+  return y >= low ? (high < y ? high : y) : low;
+}
+
+// The segment after the key x's at or below x: as the keys ascend, the last key a lane passes
+// names its segment (NaN padding is never passed).
+template <int kSlots>
+APE_BLOCK_STEP D4 Counted(const BlockCurve& c, D4 x) {
+  D4 sx = Doubles(c.X[0]), sy = Doubles(c.Y[0]), slope = Doubles(c.Slope[0]);
+  D4 low = Doubles(c.Low[0]), high = Doubles(c.High[0]);
+  APE_BLOCK_UNROLL
+  for (int i = 0; i < kSlots; ++i) {
+    const L4 past = x >= static_cast<double>(c.KeyX[i]);
+    sx = past ? Doubles(c.X[i + 1]) : sx;
+    sy = past ? Doubles(c.Y[i + 1]) : sy;
+    slope = past ? Doubles(c.Slope[i + 1]) : slope;
+    low = past ? Doubles(c.Low[i + 1]) : low;
+    high = past ? Doubles(c.High[i + 1]) : high;
+  }
+  return OnSegment(x, sx, sy, slope, low, high);
+}
+
+APE_BLOCK_STEP D4 Segmented(const BlockCurve& c, F8 x, int first) {
+  const EnvelopeSegment* segments = c.View.GetSegments();
+  D4 sx, sy, slope, low, high;
+  for (int k = 0; k < 4; ++k) {
+    const EnvelopeSegment& s = segments[c.View.SegmentOf(x[first + k])];
+    sx[k] = s.X;
+    sy[k] = s.Y;
+    slope[k] = s.Slope;
+    low[k] = s.Low;
+    high[k] = s.High;
+  }
+  const D4 xd = first == 0 ? LowHalf(x) : HighHalf(x);
+  return OnSegment(xd, sx, sy, slope, low, high);
+}
+
+APE_BLOCK_STEP F8 Sample(const BlockCurve& c, F8 x) {
+  if (c.Kind == BlockCurve::Form::Counted) {
+    if (c.Slots == 4) return Rounded(Counted<4>(c, LowHalf(x)), Counted<4>(c, HighHalf(x)));
+    return Rounded(Counted<8>(c, LowHalf(x)), Counted<8>(c, HighHalf(x)));
+  }
+  if (c.Kind == BlockCurve::Form::Segmented) return Rounded(Segmented(c, x, 0), Segmented(c, x, 4));
+  F8 v;
+  for (int k = 0; k < 8; ++k) v[k] = c.View.At(x[k]);
+  return v;
+}
+
+// ColorLowByte, lane by lane.
+APE_BLOCK_STEP Words LowByte(F8 v) {
+  const F8 lowest = Floats(-2147483648.0f);
+  F8 held = v > lowest ? v : lowest;
+  held = held < 255.0f ? held : Floats(255.0f);
+  return __builtin_bit_cast(Words, __builtin_convertvector(held, I8)) & 255u;
+}
+
+// --- Attractors (Tev_AdvPE_Attractor::ForceAt, lane by lane, in double) ---
+
+struct Vec4 {
+  D4 x, y, z;
+};
+
+APE_BLOCK_STEP D4 Falloff(const Tev_AdvPE_Attractor::Field& f, D4 r) {
+  if (f.Linear) {
+    const double radius = f.Radius;
+    if (!(radius > 0.0)) return Doubles(0.0);
+    const D4 v = 1.0 - r / radius;
+    return 0.0 < v ? v : Doubles(0.0);
+  }
+  const double minimum = f.MinimumRadius;
+  const D4 capped = minimum > 0.0 ? (r < minimum ? Doubles(minimum) : r) : r;
+  return capped > 0.0 ? 1.0 / (capped * capped) : Doubles(0.0);
+}
+
+// Normalized: a usable length (finite, above 0) divides once, anything else gives zero.
+APE_BLOCK_STEP Vec4 Direction(const Vec4& v) {
+  const D4 length = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  const L4 usable = (length > 0.0) & (length < std::numeric_limits<double>::infinity());
+  const D4 inverse = 1.0 / length;
+  const D4 zero = Doubles(0.0);
+  return {usable ? v.x * inverse : zero, usable ? v.y * inverse : zero,
+          usable ? v.z * inverse : zero};
+}
+
+// ToFiniteFloat's clamp, before the rounding to float.
+APE_BLOCK_STEP D4 FiniteRange(D4 v) {
+  const double most = FLT_MAX;
+  const D4 held = v < -most ? Doubles(-most) : (most < v ? Doubles(most) : v);
+  return v == v ? held : Doubles(0.0);
+}
+
+APE_BLOCK_STEP Vec4 FieldForce(const Tev_AdvPE_Attractor::Field& f, D4 px, D4 py, D4 pz) {
+  const Vec4 offset{px - static_cast<double>(f.Centre.x), py - static_cast<double>(f.Centre.y),
+                    pz - static_cast<double>(f.Centre.z)};
+  const D4 r = Sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+  const D4 falloff = Falloff(f, r);
+  // The direction to the centre: -offset has the same length r, so it is divided by r itself.
+  const L4 usable = (r > 0.0) & (r < std::numeric_limits<double>::infinity());
+  const D4 inverse = 1.0 / r;
+  const D4 zero = Doubles(0.0);
+  const D4 radial = static_cast<double>(f.Strength) * falloff;
+  Vec4 force{(usable ? -offset.x * inverse : zero) * radial,
+             (usable ? -offset.y * inverse : zero) * radial,
+             (usable ? -offset.z * inverse : zero) * radial};
+  const double ax = f.Axis.x, ay = f.Axis.y, az = f.Axis.z;
+  const Vec4 cross{ay * offset.z - az * offset.y, az * offset.x - ax * offset.z,
+                   ax * offset.y - ay * offset.x};
+  const D4 swirl = static_cast<double>(f.VortexStrength) * falloff;
+  if (f.VortexStrength == 0.0f) {
+    // Every product with the zero swirl is a zero whose sign only the cross product's sign and
+    // the swirl's give: the unit vector's division and root change neither.
+    const D4 squared = cross.x * cross.x + cross.y * cross.y + cross.z * cross.z;
+    const L4 turns = (squared > 0.0) & (squared < std::numeric_limits<double>::infinity());
+    force.x = force.x + (turns ? cross.x : zero) * swirl;
+    force.y = force.y + (turns ? cross.y : zero) * swirl;
+    force.z = force.z + (turns ? cross.z : zero) * swirl;
+  } else {
+    const Vec4 around = Direction(cross);
+    force.x = force.x + around.x * swirl;
+    force.y = force.y + around.y * swirl;
+    force.z = force.z + around.z * swirl;
+  }
+  return {FiniteRange(force.x), FiniteRange(force.y), FiniteRange(force.z)};
+}
+
+// --- The block ---
+
+APE_BLOCK_STEP F8 AsFloats(Words w) {
+  return __builtin_bit_cast(F8, w);
+}
+APE_BLOCK_STEP Words AsWords(F8 f) {
+  return __builtin_bit_cast(Words, f);
+}
+APE_BLOCK_STEP Words Keep(I8 update, F8 value, Words old) {
+  return update ? AsWords(value) : old;
+}
+
+APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
+                           bool* anyActive) {
+  // Free records need no tiles: only their age moves.
+  bool active = false;
+  for (int k = 0; k < 8; ++k) {
+    const Particle& p = records[k];
+    if (p.PendingSteps != 1 || (p.Active && (p.Attached || p.Sliding))) return false;
+    active |= p.Active;
+  }
+  if (!active) {
+    if (ageing)
+      for (int k = 0; k < 8; ++k) records[k].Age += ageSeconds;
+    return true;
+  }
+  *anyActive = true;
+
+  constexpr std::size_t kStride = sizeof(Particle);
+  Words lead[8], motion[8], place[8], forces[8];
+  blocks::LoadTile(records, kStride, kLead, lead);
+  blocks::LoadTile(records, kStride, kMotion, motion);
+  blocks::LoadTile(records, kStride, kPlace, place);
+  blocks::LoadTile(records, kStride, kForces, forces);
+
+  const F8 lifespan = AsFloats(lead[0]);
+  F8 age = AsFloats(lead[4]);
+  if (ageing) age = age + ageSeconds;
+  const I8 live = (lead[5] & 0xffu) != 0u;
+  const I8 dies = live & (age > lifespan);
+  const I8 update = live & ~dies;
+
+  const F8 normalizedAge = age / lifespan;
+
+  // Forces (the smoke force is zero: only the smoke stage gathers one) and the speed limit.
+  const float s = step.Scale;
+  const F8 ax = AsFloats(forces[5]), ay = AsFloats(forces[6]), az = AsFloats(forces[7]);
+  F8 vx = AsFloats(motion[7]), vy = AsFloats(place[0]), vz = AsFloats(place[1]);
+  vx = vx + ((step.GlobalForce.x + 0.0f) + ax) * s * s;
+  vy = vy + ((step.GlobalForce.y + 0.0f) + ay) * s * s;
+  vz = vz + ((step.GlobalForce.z + 0.0f) + az) * s * s;
+  if (step.SpeedLimit) {
+    const float limit = step.MaximumSpeed * s;
+    const F8 length = Sqrt(vx * vx + vy * vy + vz * vz);
+    const I8 over = limit < length;
+    const I8 none = length == 0.0f;
+    const F8 zero = Floats(0.0f);
+    vx = over ? (none ? zero : vx / length) * limit : vx;
+    vy = over ? (none ? zero : vy / length) * limit : vy;
+    vz = over ? (none ? zero : vz / length) * limit : vz;
+  }
+
+  F8 size = Sample(step.Size, normalizedAge) * AsFloats(lead[3]);
+  size = size < 0.0f ? Floats(0.0f) : size;
+
+  const F8 px = AsFloats(place[2]) + vx;
+  const F8 py = AsFloats(place[3]) + vy;
+  const F8 pz = AsFloats(place[4]) + vz;
+
+  F8 fx = Floats(0.0f), fy = Floats(0.0f), fz = Floats(0.0f);
+  if (step.AttractorCount > 0) {
+    const I8 finite = Finite(px) & Finite(py) & Finite(pz);
+    const D4 lx = LowHalf(px), ly = LowHalf(py), lz = LowHalf(pz);
+    const D4 hx = HighHalf(px), hy = HighHalf(py), hz = HighHalf(pz);
+    for (int a = 0; a < step.AttractorCount; ++a) {
+      const Tev_AdvPE_Attractor::Field& field = step.Attractors[a];
+      const Vec4 low = FieldForce(field, lx, ly, lz);
+      const Vec4 high = FieldForce(field, hx, hy, hz);
+      const F8 zero = Floats(0.0f);
+      fx = fx + (finite ? Rounded(low.x, high.x) : zero);
+      fy = fy + (finite ? Rounded(low.y, high.y) : zero);
+      fz = fz + (finite ? Rounded(low.z, high.z) : zero);
+    }
+  }
+
+  F8 lookX = Floats(step.LookAt.x), lookY = Floats(step.LookAt.y), lookZ = Floats(step.LookAt.z);
+  if (step.LookAtLocal) {
+    lookX = px + step.LookAt.x;
+    lookY = py + step.LookAt.y;
+    lookZ = pz + step.LookAt.z;
+  }
+
+  const Words color = LowByte(Sample(step.Alpha, normalizedAge)) << 24 |
+                      LowByte(Sample(step.Red, normalizedAge)) << 16 |
+                      LowByte(Sample(step.Green, normalizedAge)) << 8 |
+                      LowByte(Sample(step.Blue, normalizedAge));
+
+  // Back into the tiles: updated lanes take the new values, dying lanes only the cleared flag.
+  lead[1] = Keep(update, normalizedAge, lead[1]);
+  lead[2] = Keep(update, size, lead[2]);
+  lead[4] = AsWords(age);
+  lead[5] = dies ? lead[5] & ~0xffu : lead[5];
+  lead[6] = update ? color : lead[6];
+  if (step.Spin) {
+    F8 angle = AsFloats(motion[1]) + AsFloats(motion[0]) * s;
+    angle = (angle > 360.0f) | (angle < -360.0f) ? Floats(0.0f) : angle;
+    motion[1] = Keep(update, angle, motion[1]);
+    motion[2] = Keep(update, angle, motion[2]);
+  }
+  motion[4] = Keep(update, px, motion[4]);
+  motion[5] = Keep(update, py, motion[5]);
+  motion[6] = Keep(update, pz, motion[6]);
+  motion[7] = Keep(update, vx, motion[7]);
+  place[0] = Keep(update, vy, place[0]);
+  place[1] = Keep(update, vz, place[1]);
+  place[2] = Keep(update, px, place[2]);
+  place[3] = Keep(update, py, place[3]);
+  place[4] = Keep(update, pz, place[4]);
+  place[5] = Keep(update, lookX, place[5]);
+  place[6] = Keep(update, lookY, place[6]);
+  place[7] = Keep(update, lookZ, place[7]);
+  const Words cleared{};
+  forces[2] = update ? cleared : forces[2];
+  forces[3] = update ? cleared : forces[3];
+  forces[4] = update ? cleared : forces[4];
+  forces[5] = Keep(update, fx, forces[5]);
+  forces[6] = Keep(update, fy, forces[6]);
+  forces[7] = Keep(update, fz, forces[7]);
+
+  blocks::StoreTile(records, kStride, kLead, lead);
+  blocks::StoreTile(records, kStride, kMotion, motion);
+  blocks::StoreTile(records, kStride, kPlace, place);
+  blocks::StoreTile(records, kStride, kForces, forces);
+  return true;
+}
+
+APE_BLOCK_AVX2 bool UpdateAvx2(const BlockStep& step, Particle* records, bool ageing,
+                               float ageSeconds, bool* anyActive) {
+  return Update(step, records, ageing, ageSeconds, anyActive);
+}
+
+bool UpdatePlain(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
+                 bool* anyActive) {
+  return Update(step, records, ageing, ageSeconds, anyActive);
+}
+
+const auto kUpdate = blocks::Choose(&UpdateAvx2, &UpdatePlain);
+
+void PrepareCurve(const EnvelopeSampler& view, BlockCurve* curve) {
+  curve->View = view;
+  const EnvelopeSampler::Lookup lookup = view.GetLookup();
+  if (lookup == EnvelopeSampler::Lookup::General) {
+    curve->Kind = BlockCurve::Form::General;
+    return;
+  }
+  if (lookup != EnvelopeSampler::Lookup::Count4 && lookup != EnvelopeSampler::Lookup::Count8) {
+    curve->Kind = BlockCurve::Form::Segmented;
+    return;
+  }
+  curve->Kind = BlockCurve::Form::Counted;
+  curve->Slots = lookup == EnvelopeSampler::Lookup::Count4 ? 4 : 8;
+  const int segments = view.GetKeyCount() + 1;
+  for (int i = 0; i < curve->Slots; ++i) curve->KeyX[i] = view.GetKeyX()[i];
+  // Segments past the keys are never taken (their key x's are NaN): zeros stand in.
+  for (int i = 0; i <= curve->Slots; ++i) {
+    const EnvelopeSegment s = i < segments ? view.GetSegments()[i] : EnvelopeSegment{};
+    curve->X[i] = s.X;
+    curve->Y[i] = s.Y;
+    curve->Slope[i] = s.Slope;
+    curve->Low[i] = s.Low;
+    curve->High[i] = s.High;
+  }
+}
+
+}  // namespace
+
+bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step) {
+  const bool collision = e.Frame.CollisionManager && (e.ReportCollisions || e.CollisionResponse);
+  if (collision || e.SmokeEnabled || !e.Step.EnvelopesTaken || !e.Step.AttractorsTaken)
+    return false;
+  step->Scale = e.SimulationScaler;
+  step->GlobalForce = e.GlobalForce;
+  step->SpeedLimit = e.HasMaximumSpeed;
+  step->MaximumSpeed = e.MaximumSpeed;
+  step->Spin = e.SpinEnabled;
+  step->LookAtLocal = e.LookAtLocal;
+  step->LookAt = e.LookAt;
+  const MainEnvelopeViews& views = e.Step.Envelopes;
+  PrepareCurve(views.Size, &step->Size);
+  PrepareCurve(views.Alpha, &step->Alpha);
+  PrepareCurve(views.Red, &step->Red);
+  PrepareCurve(views.Green, &step->Green);
+  PrepareCurve(views.Blue, &step->Blue);
+  step->Attractors = e.Step.Attractors.data();
+  step->AttractorCount = static_cast<int>(e.Step.Attractors.size());
+  return true;
+}
+
+bool UpdateBlock(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
+                 bool* anyActive) {
+  return kUpdate(step, records, ageing, ageSeconds, anyActive);
+}
+
+}  // namespace sim
