@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "emitter/advanced_particle_emitter.h"
+#include "emitter/block_variant.h"
 #include "emitter/drawing/buffer_sizes.h"
 
 namespace {
@@ -373,16 +374,7 @@ APE_QUAD_STEP void WriteQuads(LocalVertex* out, const QuadRows& s, int count) {
 }
 #endif
 
-// Built twice where the compiler and loader support it: the AVX2 build does a block of 8 lanes
-// per instruction (its divides and square roots are the same correctly rounded IEEE operations,
-// and no multiply-add is formed), the default build is picked on other processors.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define APE_QUAD_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define APE_QUAD_CLONES
-#endif
-
-APE_QUAD_CLONES void BuildQuads(LocalVertex* out, const Particle* particles, std::size_t slots,
+APE_QUAD_STEP void BuildQuads(LocalVertex* out, const Particle* particles, std::size_t slots,
                                 bool spin, bool has_composite) {
   QuadBlock block{};  // RowsOf takes only addresses, but the compiler cannot tell
   const QuadRows rows = RowsOf(block);
@@ -397,10 +389,24 @@ APE_QUAD_CLONES void BuildQuads(LocalVertex* out, const Particle* particles, std
   }
 }
 
+// Built twice: the AVX2 build does a block of 8 lanes per instruction (its divides and square
+// roots are the same correctly rounded IEEE operations, and no multiply-add is formed).
+APE_BLOCK_AVX2 void BuildQuadsAvx2(LocalVertex* out, const Particle* particles, std::size_t slots,
+                                   bool spin, bool has_composite) {
+  BuildQuads(out, particles, slots, spin, has_composite);
+}
+
+void BuildQuadsPlain(LocalVertex* out, const Particle* particles, std::size_t slots, bool spin,
+                     bool has_composite) {
+  BuildQuads(out, particles, slots, spin, has_composite);
+}
+
+const auto kBuildQuads = blocks::Choose(&BuildQuadsAvx2, &BuildQuadsPlain);
+
 }  // namespace
 
 void Tev_AdvancedParticleEmitter::UpdateLocalVertexBuffer() {
   if (LocalVertices == nullptr) return;
   const std::size_t slots = std::min(DrawnSlotCount(ParticleCount), Particles.size());
-  BuildQuads(LocalVertices, Particles.data(), slots, SpinEnabled, HasCompositeTexture);
+  kBuildQuads(LocalVertices, Particles.data(), slots, SpinEnabled, HasCompositeTexture);
 }
