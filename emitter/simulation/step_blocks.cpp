@@ -84,6 +84,13 @@ APE_BLOCK_STEP D4 Sqrt(D4 v) {
   for (int k = 0; k < 4; ++k) r[k] = __builtin_sqrt(v[k]);
   return r;
 }
+// Whether any lane has a bit set.
+APE_BLOCK_STEP bool Any(Words m) {
+  m |= __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
+  m |= __builtin_shufflevector(m, m, 2, 3, 0, 1, 6, 7, 4, 5);
+  m |= __builtin_shufflevector(m, m, 1, 0, 3, 2, 5, 4, 7, 6);
+  return m[0] != 0;
+}
 // Finite lanes: x - x is 0 exactly for them, NaN for infinities and NaN.
 APE_BLOCK_STEP I8 Finite(F8 x) {
   return x - x == 0.0f;
@@ -96,22 +103,45 @@ APE_BLOCK_STEP D4 OnSegment(D4 x, D4 sx, D4 sy, D4 slope, D4 low, D4 high) {
   return y >= low ? (high < y ? high : y) : low;
 }
 
-// The segment after the key x's at or below x: as the keys ascend, the last key a lane passes
-// names its segment (NaN padding is never passed).
-template <int kSlots>
-APE_BLOCK_STEP D4 Counted(const BlockCurve& c, D4 x) {
+// Without a clamp: only a held end gives NaN (its zero slope times an infinite distance), and
+// the clamp would give its y.
+APE_BLOCK_STEP D4 OnSpan(D4 x, D4 sx, D4 sy, D4 slope) {
+  const D4 y = sy + (x - sx) * slope;
+  return y == y ? y : sy;
+}
+
+// The number of key x's at or below x, lane by lane (NaN passes none).
+APE_BLOCK_STEP I8 SegmentsOf(const BlockCurve& c, F8 x) {
+  I8 k{};
+  for (int i = 0; i < c.Keys; ++i) k -= x >= c.KeyX[i];
+  return k;
+}
+
+// Field `words` of segment k for the lanes `first` to `first` + 3: each double's two words.
+APE_BLOCK_STEP D4 Picked(const std::uint32_t (&words)[8], I8 k, int first) {
+  Words table;
+  std::memcpy(&table, words, sizeof(table));
+  const I8 pairs = first == 0 ? __builtin_shufflevector(k, k, 0, 0, 1, 1, 2, 2, 3, 3)
+                              : __builtin_shufflevector(k, k, 4, 4, 5, 5, 6, 6, 7, 7);
+  const I8 index = pairs * 2 + I8{0, 1, 0, 1, 0, 1, 0, 1};
+  return __builtin_bit_cast(D4, __builtin_shuffle(table, __builtin_bit_cast(Words, index)));
+}
+
+// The segment's fields taken lane by lane: as the keys ascend, the last key a lane passes names
+// its segment.
+APE_BLOCK_STEP D4 Chained(const BlockCurve& c, D4 x) {
   D4 sx = Doubles(c.X[0]), sy = Doubles(c.Y[0]), slope = Doubles(c.Slope[0]);
   D4 low = Doubles(c.Low[0]), high = Doubles(c.High[0]);
-  APE_BLOCK_UNROLL
-  for (int i = 0; i < kSlots; ++i) {
+  for (int i = 0; i < c.Keys; ++i) {
     const L4 past = x >= static_cast<double>(c.KeyX[i]);
     sx = past ? Doubles(c.X[i + 1]) : sx;
     sy = past ? Doubles(c.Y[i + 1]) : sy;
     slope = past ? Doubles(c.Slope[i + 1]) : slope;
+    if (c.Clampless) continue;
     low = past ? Doubles(c.Low[i + 1]) : low;
     high = past ? Doubles(c.High[i + 1]) : high;
   }
-  return OnSegment(x, sx, sy, slope, low, high);
+  return c.Clampless ? OnSpan(x, sx, sy, slope) : OnSegment(x, sx, sy, slope, low, high);
 }
 
 APE_BLOCK_STEP D4 Segmented(const BlockCurve& c, F8 x, int first) {
@@ -129,10 +159,18 @@ APE_BLOCK_STEP D4 Segmented(const BlockCurve& c, F8 x, int first) {
   return OnSegment(xd, sx, sy, slope, low, high);
 }
 
-APE_BLOCK_STEP F8 Sample(const BlockCurve& c, F8 x) {
+// The curve at x. `segments` holds the segment numbers the previous permuted curve found; a
+// curve with the same key x's takes them, and a permuted curve leaves its own.
+APE_BLOCK_STEP F8 Sample(const BlockCurve& c, F8 x, I8& segments) {
   if (c.Kind == BlockCurve::Form::Counted) {
-    if (c.Slots == 4) return Rounded(Counted<4>(c, LowHalf(x)), Counted<4>(c, HighHalf(x)));
-    return Rounded(Counted<8>(c, LowHalf(x)), Counted<8>(c, HighHalf(x)));
+    if (!c.Permuted) return Rounded(Chained(c, LowHalf(x)), Chained(c, HighHalf(x)));
+    if (!c.SameKeysAsPrevious) segments = SegmentsOf(c, x);
+    const I8 k = segments;
+    const D4 low = OnSpan(LowHalf(x), Picked(c.WordsX, k, 0), Picked(c.WordsY, k, 0),
+                          Picked(c.WordsSlope, k, 0));
+    const D4 high = OnSpan(HighHalf(x), Picked(c.WordsX, k, 4), Picked(c.WordsY, k, 4),
+                           Picked(c.WordsSlope, k, 4));
+    return Rounded(low, high);
   }
   if (c.Kind == BlockCurve::Form::Segmented) return Rounded(Segmented(c, x, 0), Segmented(c, x, 4));
   F8 v;
@@ -229,37 +267,45 @@ APE_BLOCK_STEP Words Keep(I8 update, F8 value, Words old) {
   return update ? AsWords(value) : old;
 }
 
-APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
-                           bool* anyActive) {
-  // Free records need no tiles: only their age moves.
-  bool active = false;
-  for (int k = 0; k < 8; ++k) {
-    const Particle& p = records[k];
-    if (p.PendingSteps != 1 || (p.Active && (p.Attached || p.Sliding))) return false;
-    active |= p.Active;
-  }
-  if (!active) {
-    if (ageing)
-      for (int k = 0; k < 8; ++k) records[k].Age += ageSeconds;
-    return true;
-  }
-  *anyActive = true;
-
+// The normalised age, size and colour (the record's leading words); the lanes to update.
+APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, bool ageing,
+                             float ageSeconds) {
   constexpr std::size_t kStride = sizeof(Particle);
-  Words lead[8], motion[8], place[8], forces[8];
+  Words lead[8];
   blocks::LoadTile(records, kStride, kLead, lead);
-  blocks::LoadTile(records, kStride, kMotion, motion);
-  blocks::LoadTile(records, kStride, kPlace, place);
-  blocks::LoadTile(records, kStride, kForces, forces);
-
   const F8 lifespan = AsFloats(lead[0]);
   F8 age = AsFloats(lead[4]);
   if (ageing) age = age + ageSeconds;
   const I8 live = (lead[5] & 0xffu) != 0u;
   const I8 dies = live & (age > lifespan);
   const I8 update = live & ~dies;
-
   const F8 normalizedAge = age / lifespan;
+
+  I8 segments{};
+  F8 size = Sample(step.Curves[0], normalizedAge, segments) * AsFloats(lead[3]);
+  size = size < 0.0f ? Floats(0.0f) : size;
+  const Words color = LowByte(Sample(step.Curves[1], normalizedAge, segments)) << 24 |
+                      LowByte(Sample(step.Curves[2], normalizedAge, segments)) << 16 |
+                      LowByte(Sample(step.Curves[3], normalizedAge, segments)) << 8 |
+                      LowByte(Sample(step.Curves[4], normalizedAge, segments));
+
+  // Updated lanes take the new values, dying lanes only the cleared flag.
+  lead[1] = Keep(update, normalizedAge, lead[1]);
+  lead[2] = Keep(update, size, lead[2]);
+  lead[4] = AsWords(age);
+  lead[5] = dies ? lead[5] & ~0xffu : lead[5];
+  lead[6] = update ? color : lead[6];
+  blocks::StoreTile(records, kStride, kLead, lead);
+  return update;
+}
+
+// Velocity, position, forces, facing and spin of the lanes `update` names.
+APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 update) {
+  constexpr std::size_t kStride = sizeof(Particle);
+  Words motion[8], place[8], forces[8];
+  blocks::LoadTile(records, kStride, kMotion, motion);
+  blocks::LoadTile(records, kStride, kPlace, place);
+  blocks::LoadTile(records, kStride, kForces, forces);
 
   // Forces (the smoke force is zero: only the smoke stage gathers one) and the speed limit.
   const float s = step.Scale;
@@ -278,9 +324,6 @@ APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing
     vy = over ? (none ? zero : vy / length) * limit : vy;
     vz = over ? (none ? zero : vz / length) * limit : vz;
   }
-
-  F8 size = Sample(step.Size, normalizedAge) * AsFloats(lead[3]);
-  size = size < 0.0f ? Floats(0.0f) : size;
 
   const F8 px = AsFloats(place[2]) + vx;
   const F8 py = AsFloats(place[3]) + vy;
@@ -309,17 +352,6 @@ APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing
     lookZ = pz + step.LookAt.z;
   }
 
-  const Words color = LowByte(Sample(step.Alpha, normalizedAge)) << 24 |
-                      LowByte(Sample(step.Red, normalizedAge)) << 16 |
-                      LowByte(Sample(step.Green, normalizedAge)) << 8 |
-                      LowByte(Sample(step.Blue, normalizedAge));
-
-  // Back into the tiles: updated lanes take the new values, dying lanes only the cleared flag.
-  lead[1] = Keep(update, normalizedAge, lead[1]);
-  lead[2] = Keep(update, size, lead[2]);
-  lead[4] = AsWords(age);
-  lead[5] = dies ? lead[5] & ~0xffu : lead[5];
-  lead[6] = update ? color : lead[6];
   if (step.Spin) {
     F8 angle = AsFloats(motion[1]) + AsFloats(motion[0]) * s;
     angle = (angle > 360.0f) | (angle < -360.0f) ? Floats(0.0f) : angle;
@@ -338,18 +370,45 @@ APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing
   place[5] = Keep(update, lookX, place[5]);
   place[6] = Keep(update, lookY, place[6]);
   place[7] = Keep(update, lookZ, place[7]);
-  const Words cleared{};
-  forces[2] = update ? cleared : forces[2];
-  forces[3] = update ? cleared : forces[3];
-  forces[4] = update ? cleared : forces[4];
-  forces[5] = Keep(update, fx, forces[5]);
-  forces[6] = Keep(update, fy, forces[6]);
-  forces[7] = Keep(update, fz, forces[7]);
-
-  blocks::StoreTile(records, kStride, kLead, lead);
   blocks::StoreTile(records, kStride, kMotion, motion);
   blocks::StoreTile(records, kStride, kPlace, place);
-  blocks::StoreTile(records, kStride, kForces, forces);
+
+  // The forces' tile is stored only when a lane's forces change (not in a step without
+  // attractors whose smoke forces are already zero).
+  const Words cleared{};
+  Words changed{};
+  for (int w = 2; w < 5; ++w) {
+    const Words now = update ? cleared : forces[w];
+    changed |= now ^ forces[w];
+    forces[w] = now;
+  }
+  const F8 force[3] = {fx, fy, fz};
+  for (int w = 5; w < 8; ++w) {
+    const Words now = Keep(update, force[w - 5], forces[w]);
+    changed |= now ^ forces[w];
+    forces[w] = now;
+  }
+  if (Any(changed)) blocks::StoreTile(records, kStride, kForces, forces);
+}
+
+APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
+                           bool* anyActive) {
+  // Attached, sliding and catching-up records take the per-record update.
+  bool active = false;
+  for (int k = 0; k < 8; ++k) {
+    const Particle& p = records[k];
+    if (p.PendingSteps != 1 || (p.Active && (p.Attached || p.Sliding))) return false;
+    active |= p.Active;
+  }
+  // Free records need no tiles: only their age moves.
+  if (!active) {
+    if (ageing)
+      for (int k = 0; k < 8; ++k) records[k].Age += ageSeconds;
+    return true;
+  }
+  *anyActive = true;
+  const I8 update = UpdateLook(step, records, ageing, ageSeconds);
+  if (Any(__builtin_bit_cast(Words, update))) UpdateMotion(step, records, update);
   return true;
 }
 
@@ -365,6 +424,15 @@ bool UpdatePlain(const BlockStep& step, Particle* records, bool ageing, float ag
 
 const auto kUpdate = blocks::Choose(&UpdateAvx2, &UpdatePlain);
 
+// Whether segment s, over x from `from` to `to`, stays within its y range without the clamp.
+// The value Y + (x - X) * Slope, rounded at every operation, is monotonic in x, so it lies
+// between its values at the span's two ends.
+bool StaysInRange(const EnvelopeSegment& s, float from, float to) {
+  const auto at = [&s](float x) { return s.Y + (static_cast<double>(x) - s.X) * s.Slope; };
+  const auto within = [&s](double y) { return y >= s.Low && y <= s.High; };
+  return within(at(from)) && within(at(to));
+}
+
 void PrepareCurve(const EnvelopeSampler& view, BlockCurve* curve) {
   curve->View = view;
   const EnvelopeSampler::Lookup lookup = view.GetLookup();
@@ -377,17 +445,39 @@ void PrepareCurve(const EnvelopeSampler& view, BlockCurve* curve) {
     return;
   }
   curve->Kind = BlockCurve::Form::Counted;
-  curve->Slots = lookup == EnvelopeSampler::Lookup::Count4 ? 4 : 8;
-  const int segments = view.GetKeyCount() + 1;
-  for (int i = 0; i < curve->Slots; ++i) curve->KeyX[i] = view.GetKeyX()[i];
-  // Segments past the keys are never taken (their key x's are NaN): zeros stand in.
-  for (int i = 0; i <= curve->Slots; ++i) {
-    const EnvelopeSegment s = i < segments ? view.GetSegments()[i] : EnvelopeSegment{};
+  curve->Keys = view.GetKeyCount();
+  const float* keyX = view.GetKeyX();
+  const EnvelopeSegment* segments = view.GetSegments();
+  curve->Clampless = true;
+  for (int i = 0; i <= curve->Keys; ++i) {
+    const EnvelopeSegment& s = segments[i];
+    if (i < curve->Keys) curve->KeyX[i] = keyX[i];
     curve->X[i] = s.X;
     curve->Y[i] = s.Y;
     curve->Slope[i] = s.Slope;
     curve->Low[i] = s.Low;
     curve->High[i] = s.High;
+    // The held ends give their y (or the NaN OnSpan turns into it); a span between equal key x's
+    // is never taken.
+    const bool interior = i > 0 && i < curve->Keys && keyX[i - 1] < keyX[i];
+    if (interior && !StaysInRange(s, keyX[i - 1], keyX[i])) curve->Clampless = false;
+  }
+  curve->Permuted = curve->Clampless && curve->Keys <= 3;
+  for (int i = 0; curve->Permuted && i <= curve->Keys; ++i) {
+    std::memcpy(&curve->WordsX[2 * i], &curve->X[i], sizeof(double));
+    std::memcpy(&curve->WordsY[2 * i], &curve->Y[i], sizeof(double));
+    std::memcpy(&curve->WordsSlope[2 * i], &curve->Slope[i], sizeof(double));
+  }
+}
+
+// A permuted curve whose key x's equal the previous permuted curve's takes its segments.
+void ShareSegments(BlockCurve (&curves)[5]) {
+  const BlockCurve* previous = nullptr;
+  for (BlockCurve& curve : curves) {
+    if (!curve.Permuted) continue;
+    curve.SameKeysAsPrevious = previous != nullptr && previous->Keys == curve.Keys &&
+                               std::memcmp(previous->KeyX, curve.KeyX, sizeof(curve.KeyX)) == 0;
+    previous = &curve;
   }
 }
 
@@ -405,11 +495,13 @@ bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step) {
   step->LookAtLocal = e.LookAtLocal;
   step->LookAt = e.LookAt;
   const MainEnvelopeViews& views = e.Step.Envelopes;
-  PrepareCurve(views.Size, &step->Size);
-  PrepareCurve(views.Alpha, &step->Alpha);
-  PrepareCurve(views.Red, &step->Red);
-  PrepareCurve(views.Green, &step->Green);
-  PrepareCurve(views.Blue, &step->Blue);
+  const EnvelopeSampler* curves[5] = {&views.Size, &views.Alpha, &views.Red, &views.Green,
+                                      &views.Blue};
+  for (int c = 0; c < 5; ++c) {
+    step->Curves[c] = BlockCurve();
+    PrepareCurve(*curves[c], &step->Curves[c]);
+  }
+  ShareSegments(step->Curves);
   step->Attractors = e.Step.Attractors.data();
   step->AttractorCount = static_cast<int>(e.Step.Attractors.size());
   return true;

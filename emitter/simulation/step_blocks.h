@@ -24,9 +24,19 @@ struct BlockCurve {
     General,    // not prepared or smooth: each lane samples through the view
   };
   Form Kind = Form::General;
-  int Slots = 0;  // Counted: key x's compared, the view's padding (NaN) included
+  // Counted curves.
+  int Keys = 0;  // key x's a lane can pass (the lookup's padding never is)
   float KeyX[8] = {};
   double X[9] = {}, Y[9] = {}, Slope[9] = {}, Low[9] = {}, High[9] = {};
+  // No segment can leave its span's y range (the spans are checked when the step starts), so the
+  // value needs no clamp: only the held ends' NaN (an infinite or NaN x) falls back to their y.
+  bool Clampless = false;
+  // At most four segments: each field is picked by one permutation of the words below.
+  bool Permuted = false;
+  std::uint32_t WordsX[8] = {}, WordsY[8] = {}, WordsSlope[8] = {};
+  // The previous permuted curve of the step has the same key x's, bit for bit: lanes find the
+  // same segments in it.
+  bool SameKeysAsPrevious = false;
   EnvelopeSampler View;
 };
 
@@ -39,7 +49,7 @@ struct BlockStep {
   bool Spin = false;
   bool LookAtLocal = false;
   D3DXVECTOR3 LookAt{0.0f, 0.0f, 0.0f};
-  BlockCurve Size, Alpha, Red, Green, Blue;
+  BlockCurve Curves[5];  // size, alpha, red, green, blue
   const Tev_AdvPE_Attractor::Field* Attractors = nullptr;
   int AttractorCount = 0;
 };
