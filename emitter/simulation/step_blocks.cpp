@@ -214,26 +214,34 @@ APE_BLOCK_STEP Vec4 Direction(const Vec4& v) {
           usable ? v.z * inverse : zero};
 }
 
-// ToFiniteFloat's clamp, before the rounding to float.
-APE_BLOCK_STEP D4 FiniteRange(D4 v) {
-  const double most = FLT_MAX;
-  const D4 held = v < -most ? Doubles(-most) : (most < v ? Doubles(most) : v);
-  return v == v ? held : Doubles(0.0);
+// ToFiniteFloat after the rounding: a double beyond the float range rounds to FLT_MAX or to an
+// infinity, which the clamp before the rounding would have made FLT_MAX; NaN gives 0.
+APE_BLOCK_STEP F8 FiniteFloats(D4 low, D4 high) {
+  const F8 f = Rounded(low, high);
+  // Most forces are finite: one test spares them the clamp.
+  if (!Any(__builtin_bit_cast(Words, f - f != 0.0f))) return f;
+  const F8 held = f < -FLT_MAX ? Floats(-FLT_MAX) : (FLT_MAX < f ? Floats(FLT_MAX) : f);
+  return f == f ? held : Floats(0.0f);
 }
 
-APE_BLOCK_STEP Vec4 FieldForce(const Tev_AdvPE_Attractor::Field& f, D4 px, D4 py, D4 pz) {
-  const Vec4 offset{px - static_cast<double>(f.Centre.x), py - static_cast<double>(f.Centre.y),
-                    pz - static_cast<double>(f.Centre.z)};
-  const D4 r = Sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
-  const D4 falloff = Falloff(f, r);
+APE_BLOCK_STEP Vec4 RadialForce(const Tev_AdvPE_Attractor::Field& f, const Vec4& offset, D4 r,
+                                D4 falloff) {
   // The direction to the centre: -offset has the same length r, so it is divided by r itself.
   const L4 usable = (r > 0.0) & (r < std::numeric_limits<double>::infinity());
   const D4 inverse = 1.0 / r;
-  const D4 zero = Doubles(0.0);
   const D4 radial = static_cast<double>(f.Strength) * falloff;
-  Vec4 force{(usable ? -offset.x * inverse : zero) * radial,
-             (usable ? -offset.y * inverse : zero) * radial,
-             (usable ? -offset.z * inverse : zero) * radial};
+  // (-o / r) * radial as (o / r) * -radial (negations are exact), and the unusable direction's
+  // +0 * radial as -0 * -radial.
+  const D4 opposite = -radial;
+  const D4 none = Doubles(-0.0);
+  return {(usable ? offset.x * inverse : none) * opposite,
+          (usable ? offset.y * inverse : none) * opposite,
+          (usable ? offset.z * inverse : none) * opposite};
+}
+
+// Adds the swirl about the field's axis.
+APE_BLOCK_STEP void AddSwirl(const Tev_AdvPE_Attractor::Field& f, const Vec4& offset, D4 falloff,
+                             Vec4* force) {
   const double ax = f.Axis.x, ay = f.Axis.y, az = f.Axis.z;
   const Vec4 cross{ay * offset.z - az * offset.y, az * offset.x - ax * offset.z,
                    ax * offset.y - ay * offset.x};
@@ -243,16 +251,33 @@ APE_BLOCK_STEP Vec4 FieldForce(const Tev_AdvPE_Attractor::Field& f, D4 px, D4 py
     // the swirl's give: the unit vector's division and root change neither.
     const D4 squared = cross.x * cross.x + cross.y * cross.y + cross.z * cross.z;
     const L4 turns = (squared > 0.0) & (squared < std::numeric_limits<double>::infinity());
-    force.x = force.x + (turns ? cross.x : zero) * swirl;
-    force.y = force.y + (turns ? cross.y : zero) * swirl;
-    force.z = force.z + (turns ? cross.z : zero) * swirl;
-  } else {
-    const Vec4 around = Direction(cross);
-    force.x = force.x + around.x * swirl;
-    force.y = force.y + around.y * swirl;
-    force.z = force.z + around.z * swirl;
+    const D4 zero = Doubles(0.0);
+    force->x = force->x + (turns ? cross.x : zero) * swirl;
+    force->y = force->y + (turns ? cross.y : zero) * swirl;
+    force->z = force->z + (turns ? cross.z : zero) * swirl;
+    return;
   }
-  return {FiniteRange(force.x), FiniteRange(force.y), FiniteRange(force.z)};
+  const Vec4 around = Direction(cross);
+  force->x = force->x + around.x * swirl;
+  force->y = force->y + around.y * swirl;
+  force->z = force->z + around.z * swirl;
+}
+
+// Whether any lane of a zero swirl could change the force: adding a zero changes only a -0.
+APE_BLOCK_STEP bool SwirlMatters(const Tev_AdvPE_Attractor::Field& f, const Vec4& force) {
+  if (f.VortexStrength != 0.0f) return true;
+  const L4 zero = (force.x == 0.0) | (force.y == 0.0) | (force.z == 0.0);
+  return Any(__builtin_bit_cast(Words, zero));
+}
+
+APE_BLOCK_STEP Vec4 FieldForce(const Tev_AdvPE_Attractor::Field& f, D4 px, D4 py, D4 pz) {
+  const Vec4 offset{px - static_cast<double>(f.Centre.x), py - static_cast<double>(f.Centre.y),
+                    pz - static_cast<double>(f.Centre.z)};
+  const D4 r = Sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+  const D4 falloff = Falloff(f, r);
+  Vec4 force = RadialForce(f, offset, r, falloff);
+  if (SwirlMatters(f, force)) AddSwirl(f, offset, falloff, &force);
+  return force;
 }
 
 // --- The block ---
@@ -263,7 +288,10 @@ APE_BLOCK_STEP F8 AsFloats(Words w) {
 APE_BLOCK_STEP Words AsWords(F8 f) {
   return __builtin_bit_cast(Words, f);
 }
+// The new value in the lanes `update` names (every lane when kEvery), the old one elsewhere.
+template <bool kEvery = false>
 APE_BLOCK_STEP Words Keep(I8 update, F8 value, Words old) {
+  if constexpr (kEvery) return AsWords(value);
   return update ? AsWords(value) : old;
 }
 
@@ -299,7 +327,9 @@ APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, bool agei
   return update;
 }
 
-// Velocity, position, forces, facing and spin of the lanes `update` names.
+// Velocity, position, forces, facing and spin of the lanes `update` names (every lane when
+// kEvery).
+template <bool kEvery>
 APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 update) {
   constexpr std::size_t kStride = sizeof(Particle);
   Words motion[8], place[8], forces[8];
@@ -331,7 +361,9 @@ APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 up
 
   F8 fx = Floats(0.0f), fy = Floats(0.0f), fz = Floats(0.0f);
   if (step.AttractorCount > 0) {
+    // Fields are taken only at finite positions; other lanes get no force.
     const I8 finite = Finite(px) & Finite(py) & Finite(pz);
+    const bool allFinite = !Any(~__builtin_bit_cast(Words, finite));
     const D4 lx = LowHalf(px), ly = LowHalf(py), lz = LowHalf(pz);
     const D4 hx = HighHalf(px), hy = HighHalf(py), hz = HighHalf(pz);
     for (int a = 0; a < step.AttractorCount; ++a) {
@@ -339,9 +371,12 @@ APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 up
       const Vec4 low = FieldForce(field, lx, ly, lz);
       const Vec4 high = FieldForce(field, hx, hy, hz);
       const F8 zero = Floats(0.0f);
-      fx = fx + (finite ? Rounded(low.x, high.x) : zero);
-      fy = fy + (finite ? Rounded(low.y, high.y) : zero);
-      fz = fz + (finite ? Rounded(low.z, high.z) : zero);
+      const F8 gx = FiniteFloats(low.x, high.x);
+      const F8 gy = FiniteFloats(low.y, high.y);
+      const F8 gz = FiniteFloats(low.z, high.z);
+      fx = fx + (allFinite ? gx : (finite ? gx : zero));
+      fy = fy + (allFinite ? gy : (finite ? gy : zero));
+      fz = fz + (allFinite ? gz : (finite ? gz : zero));
     }
   }
 
@@ -355,21 +390,21 @@ APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 up
   if (step.Spin) {
     F8 angle = AsFloats(motion[1]) + AsFloats(motion[0]) * s;
     angle = (angle > 360.0f) | (angle < -360.0f) ? Floats(0.0f) : angle;
-    motion[1] = Keep(update, angle, motion[1]);
-    motion[2] = Keep(update, angle, motion[2]);
+    motion[1] = Keep<kEvery>(update, angle, motion[1]);
+    motion[2] = Keep<kEvery>(update, angle, motion[2]);
   }
-  motion[4] = Keep(update, px, motion[4]);
-  motion[5] = Keep(update, py, motion[5]);
-  motion[6] = Keep(update, pz, motion[6]);
-  motion[7] = Keep(update, vx, motion[7]);
-  place[0] = Keep(update, vy, place[0]);
-  place[1] = Keep(update, vz, place[1]);
-  place[2] = Keep(update, px, place[2]);
-  place[3] = Keep(update, py, place[3]);
-  place[4] = Keep(update, pz, place[4]);
-  place[5] = Keep(update, lookX, place[5]);
-  place[6] = Keep(update, lookY, place[6]);
-  place[7] = Keep(update, lookZ, place[7]);
+  motion[4] = Keep<kEvery>(update, px, motion[4]);
+  motion[5] = Keep<kEvery>(update, py, motion[5]);
+  motion[6] = Keep<kEvery>(update, pz, motion[6]);
+  motion[7] = Keep<kEvery>(update, vx, motion[7]);
+  place[0] = Keep<kEvery>(update, vy, place[0]);
+  place[1] = Keep<kEvery>(update, vz, place[1]);
+  place[2] = Keep<kEvery>(update, px, place[2]);
+  place[3] = Keep<kEvery>(update, py, place[3]);
+  place[4] = Keep<kEvery>(update, pz, place[4]);
+  place[5] = Keep<kEvery>(update, lookX, place[5]);
+  place[6] = Keep<kEvery>(update, lookY, place[6]);
+  place[7] = Keep<kEvery>(update, lookZ, place[7]);
   blocks::StoreTile(records, kStride, kMotion, motion);
   blocks::StoreTile(records, kStride, kPlace, place);
 
@@ -378,13 +413,13 @@ APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 up
   const Words cleared{};
   Words changed{};
   for (int w = 2; w < 5; ++w) {
-    const Words now = update ? cleared : forces[w];
+    const Words now = kEvery ? cleared : (update ? cleared : forces[w]);
     changed |= now ^ forces[w];
     forces[w] = now;
   }
   const F8 force[3] = {fx, fy, fz};
   for (int w = 5; w < 8; ++w) {
-    const Words now = Keep(update, force[w - 5], forces[w]);
+    const Words now = Keep<kEvery>(update, force[w - 5], forces[w]);
     changed |= now ^ forces[w];
     forces[w] = now;
   }
@@ -408,7 +443,11 @@ APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing
   }
   *anyActive = true;
   const I8 update = UpdateLook(step, records, ageing, ageSeconds);
-  if (Any(__builtin_bit_cast(Words, update))) UpdateMotion(step, records, update);
+  const Words lanes = __builtin_bit_cast(Words, update);
+  if (!Any(~lanes))
+    UpdateMotion<true>(step, records, update);
+  else if (Any(lanes))
+    UpdateMotion<false>(step, records, update);
   return true;
 }
 
