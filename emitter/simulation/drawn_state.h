@@ -1,4 +1,4 @@
-// Internal to emitter/. A record's drawn state a fraction t into the next logic step: its render
+// A record's drawn state a fraction t into the next logic step: its render
 // position, facing point and (with spin) render angle. The interpolation and the quad path's
 // fused frame pass both run it. A field is stored only when its bits change, so that the records
 // nothing moves (the free ones of a large pool, mostly) are only read.
