@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 
@@ -32,6 +33,10 @@ float ReachSquaredAtLeast(float reach) {
   if (static_cast<double>(squared) < exact)
     squared = std::nextafter(squared, std::numeric_limits<float>::infinity());
   return squared;
+}
+
+bool SameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof(float)) == 0;
 }
 
 // Hits arrive as a few ascending runs (one per neighbouring cell) and number a few dozen: an
@@ -95,11 +100,22 @@ bool SmokePairGrid::Reserve(int count) noexcept {
   const std::size_t cells = records * kCellsPerParticle;
   const std::size_t entries = records + kBlock;
   const auto hits = static_cast<std::size_t>(std::max(HitCapacity, 0));
-  if (CellOf_.size() >= records && Fill_.size() >= cells && Hits_.size() >= hits) return true;
+  const std::size_t pairs =
+      std::min(records * static_cast<std::size_t>(std::max(ListedPairsPerRecord, 0)),
+               static_cast<std::size_t>(kMaximumListedPairs));
+  if (CellOf_.size() >= records && Fill_.size() >= cells && Hits_.size() >= hits &&
+      Partners_.size() >= pairs)
+    return true;
   try {
     CellOf_.resize(std::max(CellOf_.size(), records));
+    for (auto* perRecord : {&EntryOf_, &ListFill_})
+      perRecord->resize(std::max(perRecord->size(), records));
+    ListStart_.resize(EntryOf_.size() + 1);
+    for (auto* list : {&Partners_, &PairLower_, &PairHigher_})
+      list->resize(std::max(list->size(), pairs));
     Fill_.resize(std::max(Fill_.size(), cells));
     CellStart_.resize(Fill_.size() + 1);
+    Cursor_.resize(Fill_.size());
     for (auto* axis : {&X_, &Y_, &Z_}) axis->resize(std::max(axis->size(), entries));
     Index_.resize(std::max(Index_.size(), entries));
     Hits_.resize(std::max(Hits_.size(), hits));
@@ -114,6 +130,9 @@ bool SmokePairGrid::Reserve(int count) noexcept {
     std::vector<std::int32_t>().swap(Index_);
     std::vector<Hit>().swap(Hits_);
     std::vector<std::uint64_t>().swap(Order_);
+    for (auto* v :
+         {&EntryOf_, &Cursor_, &ListStart_, &ListFill_, &Partners_, &PairLower_, &PairHigher_})
+      std::vector<std::int32_t>().swap(*v);
     return false;
   }
 }
@@ -151,6 +170,7 @@ int SmokePairGrid::CellCoordinate(float v, double origin, int cells) const {
 void SmokePairGrid::Build(const std::vector<Particle>& pool, int count,
                           const PairEnvelopes& envelopes) {
   Built_ = false;
+  Listed_ = false;
   Prepared_ = true;
   Envelopes_ = envelopes;
   if (Search == PairSearch::AllPairs) return;
@@ -205,11 +225,14 @@ void SmokePairGrid::Build(const std::vector<Particle>& pool, int count,
   }
   for (int c = 0; c < cells; ++c) CellStart_[c + 1] += CellStart_[c];
   std::copy(CellStart_.begin(), CellStart_.begin() + cells, Fill_.begin());
+  const bool lists = EntryOf_.size() >= static_cast<std::size_t>(count);
   for (int i = 0; i < count; ++i) {
     const int cell = CellOf_[i];
+    if (lists) EntryOf_[i] = -1;
     if (cell < 0) continue;
     const D3DXVECTOR3& position = pool[i].Position;
     const int entry = Fill_[cell]++;
+    if (lists) EntryOf_[i] = entry;
     X_[entry] = position.x;
     Y_[entry] = position.y;
     Z_[entry] = position.z;
@@ -219,6 +242,71 @@ void SmokePairGrid::Build(const std::vector<Particle>& pool, int count,
   ReachSquared_ = ReachSquaredAtLeast(reach);
   Built_ = true;
   ++GridSteps;
+  Listed_ = lists && ListPartners(count);
+}
+
+bool SmokePairGrid::ListSpan(int begin, int end, int higher, int* pairs) {
+  const int capacity = std::min(static_cast<int>(Partners_.size()), kMaximumListedPairs);
+  const float reachSquared = ReachSquared_;
+  const float px = X_[higher], py = Y_[higher], pz = Z_[higher];
+  for (int base = begin; base < end; base += kBlock) {
+    const float* x = X_.data() + base;
+    const float* y = Y_.data() + base;
+    const float* z = Z_.data() + base;
+    // A whole block screened at once (the squares are those of the lower particle's distance,
+    // whose components are the negations of these); lanes past the span are ignored below.
+    std::int32_t near[kBlock];
+    for (int k = 0; k < kBlock; ++k) {
+      const float dx = px - x[k];
+      const float dy = py - y[k];
+      const float dz = pz - z[k];
+      near[k] = dx * dx + dy * dy + dz * dz < reachSquared;
+    }
+    const int lanes = std::min(kBlock, end - base);
+    for (int k = 0; k < lanes; ++k) {
+      if (near[k] == 0) continue;
+      if (*pairs >= capacity) return false;
+      PairLower_[static_cast<std::size_t>(*pairs)] = Index_[static_cast<std::size_t>(base + k)];
+      PairHigher_[static_cast<std::size_t>(*pairs)] = higher;
+      ++*pairs;
+    }
+  }
+  return true;
+}
+
+bool SmokePairGrid::ListPartners(int count) {
+  const int cells = CellsX_ * CellsY_ * CellsZ_;
+  // A cell's entries ascend by index: those below the record being listed lead it.
+  std::copy(CellStart_.begin(), CellStart_.begin() + cells, Cursor_.begin());
+  int pairs = 0;
+  for (int j = 0; j < count; ++j) {
+    const int higher = EntryOf_[j];
+    if (higher < 0) continue;
+    const int cell = CellOf_[j];
+    const int cx = cell % CellsX_;
+    const int cy = cell / CellsX_ % CellsY_;
+    const int cz = cell / (CellsX_ * CellsY_);
+    for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, CellsZ_ - 1); ++z) {
+      for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, CellsY_ - 1); ++y) {
+        for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, CellsX_ - 1); ++x) {
+          const int c = (z * CellsY_ + y) * CellsX_ + x;
+          std::int32_t& cursor = Cursor_[static_cast<std::size_t>(c)];
+          const std::int32_t end = CellStart_[static_cast<std::size_t>(c) + 1];
+          while (cursor < end && Index_[static_cast<std::size_t>(cursor)] < j) ++cursor;
+          if (!ListSpan(CellStart_[static_cast<std::size_t>(c)], cursor, higher, &pairs))
+            return false;
+        }
+      }
+    }
+  }
+  // Grouped by the lower index, each group keeping the order found: ascending higher index.
+  std::fill(ListStart_.begin(), ListStart_.begin() + count + 1, 0);
+  for (int p = 0; p < pairs; ++p) ++ListStart_[static_cast<std::size_t>(PairLower_[p]) + 1];
+  for (int i = 0; i < count; ++i) ListStart_[i + 1] += ListStart_[i];
+  std::copy(ListStart_.begin(), ListStart_.begin() + count, ListFill_.begin());
+  for (int p = 0; p < pairs; ++p)
+    Partners_[static_cast<std::size_t>(ListFill_[PairLower_[p]]++)] = PairHigher_[p];
+  return true;
 }
 
 bool SmokePairGrid::ScreenSpan(int begin, int end, const D3DXVECTOR3& position, int index,
@@ -279,6 +367,30 @@ bool SmokePairGrid::CollectHits(const D3DXVECTOR3& position, int index, float st
   return true;
 }
 
+bool SmokePairGrid::AddListedPairForces(std::vector<Particle>& pool, int index, float strength) {
+  Particle& p = pool[index];
+  const D3DXVECTOR3 position = p.Position;
+  // The list holds the partners of the place the grid was built from.
+  const int entry = EntryOf_[static_cast<std::size_t>(index)];
+  if (entry < 0 || !SameBits(position.x, X_[entry]) || !SameBits(position.y, Y_[entry]) ||
+      !SameBits(position.z, Z_[entry]))
+    return false;
+  ++ListedUpdates;
+  const std::int32_t end = ListStart_[static_cast<std::size_t>(index) + 1];
+  for (std::int32_t k = ListStart_[static_cast<std::size_t>(index)]; k < end; ++k) {
+    const auto partner = static_cast<std::size_t>(Partners_[static_cast<std::size_t>(k)]);
+    // The pair as the all-pairs loop evaluates it: p.Position - other.Position and its length.
+    const D3DXVECTOR3 d(position.x - X_[partner], position.y - Y_[partner],
+                        position.z - Z_[partner]);
+    const float r = Length(d);
+    if (r == 0.0f) continue;
+    PairForce force;
+    if (EvaluatePair(Envelopes_, d, r, strength, &force))
+      ApplyPair(p, pool[static_cast<std::size_t>(Index_[partner])], force);
+  }
+  return true;
+}
+
 void SmokePairGrid::AddPairForces(std::vector<Particle>& pool, int count, int index,
                                   float strength) {
   if (!Built_) {
@@ -291,6 +403,7 @@ void SmokePairGrid::AddPairForces(std::vector<Particle>& pool, int count, int in
   const D3DXVECTOR3 position = p.Position;
   // A non-finite position has no finite distance to any other: no pair acts.
   if (!IsFinite(position)) return;
+  if (Listed_ && AddListedPairForces(pool, index, strength)) return;
   int hits = 0;
   if (!CollectHits(position, index, strength, &hits)) {
     ++FallbackUpdates;
