@@ -68,8 +68,10 @@ float PairEnvelopes::Reach() const {
   return reach;
 }
 
-bool EvaluatePair(const PairEnvelopes& envelopes, const D3DXVECTOR3& d, float r, float strength,
-                  PairForce* force) {
+namespace {
+
+[[gnu::always_inline]] inline bool Evaluate(const PairEnvelopes& envelopes, const D3DXVECTOR3& d,
+                                            float r, float strength, PairForce* force) {
   force->Repels = envelopes.Repulsion.Covers(r);
   force->Attracts = envelopes.Attraction.Covers(r);
   if (!force->Repels && !force->Attracts) return false;
@@ -78,6 +80,13 @@ bool EvaluatePair(const PairEnvelopes& envelopes, const D3DXVECTOR3& d, float r,
   if (force->Repels) force->Repulsion = direction * envelopes.Repulsion.View.At(r) * strength;
   if (force->Attracts) force->Attraction = direction * envelopes.Attraction.View.At(r) * strength;
   return true;
+}
+
+}  // namespace
+
+bool EvaluatePair(const PairEnvelopes& envelopes, const D3DXVECTOR3& d, float r, float strength,
+                  PairForce* force) {
+  return Evaluate(envelopes, d, r, strength, force);
 }
 
 void AddPairForcesAllPairs(std::vector<Particle>& pool, int count, int index,
@@ -240,6 +249,9 @@ void SmokePairGrid::Build(const std::vector<Particle>& pool, int count,
   }
 
   ReachSquared_ = ReachSquaredAtLeast(reach);
+  // The reach in cells, a thousandth wider than any rounding of the cell coordinates.
+  const double cellReach = static_cast<double>(reach) * InverseCell_ * 1.001;
+  CellReachSquared_ = cellReach * cellReach;
   Built_ = true;
   ++GridSteps;
   Listed_ = lists && ListPartners(count);
@@ -249,29 +261,41 @@ bool SmokePairGrid::ListSpan(int begin, int end, int higher, int* pairs) {
   const int capacity = std::min(static_cast<int>(Partners_.size()), kMaximumListedPairs);
   const float reachSquared = ReachSquared_;
   const float px = X_[higher], py = Y_[higher], pz = Z_[higher];
+  std::int32_t* lower = PairLower_.data();
+  std::int32_t* found = PairHigher_.data();
+  int n = *pairs;
   for (int base = begin; base < end; base += kBlock) {
+    // Room for a whole block, so that every lane may be written before it is counted.
+    if (n + kBlock > capacity) return false;
     const float* x = X_.data() + base;
     const float* y = Y_.data() + base;
     const float* z = Z_.data() + base;
     // A whole block screened at once (the squares are those of the lower particle's distance,
-    // whose components are the negations of these); lanes past the span are ignored below.
+    // whose components are the negations of these); lanes past the span never count.
+    const int lanes = std::min(kBlock, end - base);
     std::int32_t near[kBlock];
     for (int k = 0; k < kBlock; ++k) {
       const float dx = px - x[k];
       const float dy = py - y[k];
       const float dz = pz - z[k];
-      near[k] = dx * dx + dy * dy + dz * dz < reachSquared;
+      near[k] = (dx * dx + dy * dy + dz * dz < reachSquared) & (k < lanes);
     }
-    const int lanes = std::min(kBlock, end - base);
-    for (int k = 0; k < lanes; ++k) {
-      if (near[k] == 0) continue;
-      if (*pairs >= capacity) return false;
-      PairLower_[static_cast<std::size_t>(*pairs)] = Index_[static_cast<std::size_t>(base + k)];
-      PairHigher_[static_cast<std::size_t>(*pairs)] = higher;
-      ++*pairs;
+    const std::int32_t* index = Index_.data() + base;
+    for (int k = 0; k < kBlock; ++k) {
+      lower[n] = index[k];
+      found[n] = higher;
+      n += near[k];
     }
   }
+  *pairs = n;
   return true;
+}
+
+void SmokePairGrid::CellGaps(float v, double origin, int cell, double (&gap)[3]) const {
+  const double within = (static_cast<double>(v) - origin) * InverseCell_ - cell;
+  gap[0] = within * within;
+  gap[1] = 0.0;
+  gap[2] = (1.0 - within) * (1.0 - within);
 }
 
 bool SmokePairGrid::ListPartners(int count) {
@@ -286,9 +310,18 @@ bool SmokePairGrid::ListPartners(int count) {
     const int cx = cell % CellsX_;
     const int cy = cell / CellsX_ % CellsY_;
     const int cz = cell / (CellsX_ * CellsY_);
+    // The squared distances, in cells, from the particle to the neighbouring cells' slabs along
+    // each axis (below, its own, above): a neighbour farther than the reach is skipped.
+    double gapX[3], gapY[3], gapZ[3];
+    CellGaps(X_[higher], OriginX_, cx, gapX);
+    CellGaps(Y_[higher], OriginY_, cy, gapY);
+    CellGaps(Z_[higher], OriginZ_, cz, gapZ);
     for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, CellsZ_ - 1); ++z) {
       for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, CellsY_ - 1); ++y) {
+        const double gapYZ = gapZ[z - cz + 1] + gapY[y - cy + 1];
+        if (gapYZ > CellReachSquared_) continue;
         for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, CellsX_ - 1); ++x) {
+          if (gapYZ + gapX[x - cx + 1] > CellReachSquared_) continue;
           const int c = (z * CellsY_ + y) * CellsX_ + x;
           std::int32_t& cursor = Cursor_[static_cast<std::size_t>(c)];
           const std::int32_t end = CellStart_[static_cast<std::size_t>(c) + 1];
@@ -377,15 +410,21 @@ bool SmokePairGrid::AddListedPairForces(std::vector<Particle>& pool, int index, 
     return false;
   ++ListedUpdates;
   const std::int32_t end = ListStart_[static_cast<std::size_t>(index) + 1];
+  // The partners' records lie anywhere in the pool: their smoke forces are fetched ahead.
+  constexpr std::int32_t kAhead = 8;
   for (std::int32_t k = ListStart_[static_cast<std::size_t>(index)]; k < end; ++k) {
+    if (k + kAhead < end) {
+      const auto ahead = static_cast<std::size_t>(Partners_[static_cast<std::size_t>(k + kAhead)]);
+      __builtin_prefetch(&pool[static_cast<std::size_t>(Index_[ahead])].SmokeForce, 1);
+    }
     const auto partner = static_cast<std::size_t>(Partners_[static_cast<std::size_t>(k)]);
     // The pair as the all-pairs loop evaluates it: p.Position - other.Position and its length.
     const D3DXVECTOR3 d(position.x - X_[partner], position.y - Y_[partner],
                         position.z - Z_[partner]);
     const float r = Length(d);
     if (r == 0.0f) continue;
-    PairForce force;
-    if (EvaluatePair(Envelopes_, d, r, strength, &force))
+    PairForce force{false, false, kZeroVector, kZeroVector};
+    if (Evaluate(Envelopes_, d, r, strength, &force))
       ApplyPair(p, pool[static_cast<std::size_t>(Index_[partner])], force);
   }
   return true;

@@ -141,6 +141,9 @@ class SmokePairGrid {
   };
 
   bool ChooseCells(double extentX, double extentY, double extentZ, int activeCount);
+  // The squared distances, in cells, from coordinate v to the slabs of the cells below, at and
+  // above `cell` along one axis.
+  void CellGaps(float v, double origin, int cell, double (&gap)[3]) const;
   // Lists every particle's partners of higher index; false when they do not fit.
   bool ListPartners(int count);
   // Adds the pairs of the entry `higher` with the entries [begin, end) of lower index; false
@@ -161,7 +164,8 @@ class SmokePairGrid {
   bool Built_ = false;
   float ReachSquared_ = 0.0f;  // at least reach^2: a squared distance at or above it never acts
   double OriginX_ = 0.0, OriginY_ = 0.0, OriginZ_ = 0.0;
-  double InverseCell_ = 0.0;  // cells per unit of distance
+  double InverseCell_ = 0.0;       // cells per unit of distance
+  double CellReachSquared_ = 0.0;  // the reach in cells, squared, with a margin
   int CellsX_ = 0, CellsY_ = 0, CellsZ_ = 0;
 
   std::vector<std::int32_t> CellOf_;     // per pool record; -1 when not in the grid
