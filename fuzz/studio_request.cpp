@@ -93,6 +93,7 @@ StudioOutcome RunStudioRequests(const std::uint8_t* data, std::size_t size,
   }
   options.Folder = Scratch().string();
   options.SaveName = "fountain.json";
+  options.SourceIsSaveFile = true;
   options.DeviceKind = "null";
   options.Loader = &Loader();
   apestudio::StudioEngine engine(options);
@@ -148,7 +149,7 @@ StudioOutcome RunStudioRequests(const std::uint8_t* data, std::size_t size,
                       "Host or Origin";
       return outcome;
     }
-    static const int kKnown[] = {200, 400, 403, 404, 405, 413, 422, 503};
+    static const int kKnown[] = {200, 400, 403, 404, 405, 409, 413, 422, 503};
     if (std::find(std::begin(kKnown), std::end(kKnown), status) == std::end(kKnown)) {
       outcome.Fault = what + "an unexpected status " + std::to_string(status);
       return outcome;
@@ -156,6 +157,11 @@ StudioOutcome RunStudioRequests(const std::uint8_t* data, std::size_t size,
     const bool json = response.ContentType == "application/json";
     if (json && !IsJson(response.Body)) {
       outcome.Fault = what + "an answer that is not JSON";
+      return outcome;
+    }
+    // In the user's words, never a library's exception text.
+    if (json && response.Body.find("exception") != std::string::npos) {
+      outcome.Fault = what + "an answer that shows an exception's text: " + response.Body;
       return outcome;
     }
     // Only what succeeded may change the scene (a refused edit, undo or open leaves it).

@@ -18,8 +18,9 @@ namespace apefuzz {
 
 struct StudioOutcome {
   // "" when every answer was sound; otherwise what was not: a 500 (an exception escaped), an
-  // answer of an unexpected status or that is not JSON, a refused request that changed the
-  // scene, or a request without the token, Host or Origin of the studio that was answered.
+  // answer of an unexpected status, that is not JSON or that shows an exception's text, a
+  // refused request that changed the scene, or a request without the token, Host or Origin of
+  // the studio that was answered.
   std::string Fault;
   int Requests = 0;  // made (not skipped)
   int Accepted = 0;  // answered 200

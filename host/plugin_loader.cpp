@@ -53,6 +53,16 @@ Function LookUp(void* library, const char* symbol) {
 std::string PluginLoader::DefaultPluginFolder() {
   const char* folder = std::getenv("APE_PLUGIN_DIR");
   if (folder != nullptr && folder[0] != '\0') return folder;
+  // An installed host finds its plug-ins beside itself, wherever the tree was installed to.
+  static const int kInThisLibrary = 0;
+  Dl_info info{};
+  if (dladdr(&kInThisLibrary, &info) != 0 && info.dli_fname != nullptr) {
+    const std::filesystem::path installed =
+        (std::filesystem::path(info.dli_fname).parent_path() / APE_INSTALLED_PLUGIN_SUBDIR)
+            .lexically_normal();
+    std::error_code ignored;
+    if (std::filesystem::is_directory(installed, ignored)) return installed.string();
+  }
   return APE_DEFAULT_PLUGIN_DIR;
 }
 

@@ -26,7 +26,9 @@ const std::vector<BuiltInChannelType>& BuiltInChannelTypes();
 
 class PluginLoader {
  public:
-  // The folder named by APE_PLUGIN_DIR when set, else the build's plug-in folder.
+  // The folder named by APE_PLUGIN_DIR when set; else, for an installed host, the plug-in folder
+  // installed beside this library (<libdir>/ape-particles/plugins); else the build's plug-in
+  // folder.
   static std::string DefaultPluginFolder();
 
   explicit PluginLoader(std::string folder = DefaultPluginFolder());

@@ -30,6 +30,7 @@ struct ParticleCounts {
   int Births = 0;
   int Deaths = 0;
   int LogicSteps = 0;
+  bool operator==(const ParticleCounts&) const = default;
 };
 
 class ParticleCensus {

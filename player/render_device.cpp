@@ -62,12 +62,28 @@ std::unique_ptr<RenderDevice> RenderDevice::Create(const std::string& kind, int 
     *error = "unknown device \"" + kind + "\" (known: gl, null)";
     return nullptr;
   }
+  return CreateGl(width, height, false, error);
+}
+
+std::unique_ptr<RenderDevice> RenderDevice::CreateInCurrentContext(int width, int height,
+                                                                   std::string* error) {
+  return CreateGl(width, height, true, error);
+}
+
+std::unique_ptr<RenderDevice> RenderDevice::CreateGl(int width, int height, bool callers_context,
+                                                     std::string* error) {
 #if APE_HAVE_GL
-  GlDevice* device = GlDevice::Create(static_cast<UINT>(width), static_cast<UINT>(height), error);
+  if (width < 1 || height < 1) {
+    *error = "the picture needs a width and a height of at least 1 pixel";
+    return nullptr;
+  }
+  const UINT w = static_cast<UINT>(width), h = static_cast<UINT>(height);
+  GlDevice* device = callers_context ? GlDevice::CreateInCurrentContext(w, h, error)
+                                     : GlDevice::Create(w, h, error);
   if (device == nullptr) return nullptr;
   return std::make_unique<GlRenderDevice>(device);
 #else
-  (void)width, (void)height;
+  (void)width, (void)height, (void)callers_context;
   *error = "this build has no OpenGL device (OpenGL or EGL development files were missing)";
   return nullptr;
 #endif

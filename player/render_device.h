@@ -15,6 +15,10 @@ class RenderDevice {
   // Null with the reason in *error when the kind is unknown or the device cannot be made.
   static std::unique_ptr<RenderDevice> Create(const std::string& kind, int width, int height,
                                               std::string* error);
+  // The OpenGL device drawing with the context current on the calling thread into the
+  // framebuffer bound there (GlDevice::CreateInCurrentContext). Null with the reason in *error.
+  static std::unique_ptr<RenderDevice> CreateInCurrentContext(int width, int height,
+                                                              std::string* error);
   // Whether this build has the OpenGL device at all.
   static bool HasGl();
 
@@ -35,6 +39,9 @@ class RenderDevice {
   explicit RenderDevice(IDirect3DDevice9* inner);
 
  private:
+  static std::unique_ptr<RenderDevice> CreateGl(int width, int height, bool callers_context,
+                                                std::string* error);
+
   TimingDevice* timing_;
 };
 

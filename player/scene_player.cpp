@@ -44,6 +44,7 @@ ScenePlayer::ScenePlayer(apescene::Scene& scene, RenderDevice& device, Qen_HostC
     if (channel->GetChannelType().TypeGuid == kAdvancedParticleEmitterGuid)
       emitters_.push_back(static_cast<Tev_AdvancedParticleEmitter*>(channel.get()));
   census_.resize(emitters_.size());
+  counts_each_.resize(emitters_.size());
 }
 
 void ScenePlayer::Prime() {
@@ -54,9 +55,24 @@ void ScenePlayer::Prime() {
 }
 
 FrameResult ScenePlayer::RenderFrame(int frame, bool read_back) {
+  const double seconds = frame / fps_;
+  return Render(frame, seconds, read_back, [&](const apescene::SceneStepper::Hooks& hooks) {
+    stepper_.Step(frame, seconds, hooks);
+  });
+}
+
+FrameResult ScenePlayer::RenderFrameAt(int frame, double seconds, bool read_back) {
+  const double at = stepper_.TimeOf(seconds);
+  return Render(frame, at, read_back,
+                [&](const apescene::SceneStepper::Hooks& hooks) { stepper_.StepAt(at, hooks); });
+}
+
+FrameResult ScenePlayer::Render(
+    int frame, double seconds, bool read_back,
+    const std::function<void(const apescene::SceneStepper::Hooks&)>& step) {
   FrameResult result;
   result.Frame = frame;
-  result.Seconds = frame / fps_;
+  result.Seconds = seconds;
 
   IDirect3DDevice9* device = device_.Device();
   Clock::time_point calls;
@@ -78,7 +94,7 @@ FrameResult ScenePlayer::RenderFrame(int frame, bool read_back) {
     channel.CallChannel();
     result.ChannelMsEach.push_back(MsSince(start));
   };
-  stepper_.Step(frame, result.Seconds, hooks);
+  step(hooks);
   result.ChannelMs = MsSince(calls);
   result.DrawMs = device_.Device()->DrawMs();
 
@@ -90,6 +106,7 @@ FrameResult ScenePlayer::RenderFrame(int frame, bool read_back) {
 
   for (std::size_t i = 0; i < emitters_.size(); ++i) {
     const ParticleCounts counts = census_[i].After(*emitters_[i]);
+    counts_each_[i] = counts;
     result.Particles.Live += counts.Live;
     result.Particles.Attached += counts.Attached;
     result.Particles.Sliding += counts.Sliding;
@@ -102,8 +119,9 @@ FrameResult ScenePlayer::RenderFrame(int frame, bool read_back) {
 
 void ScenePlayer::StartPicture(double seconds) {
   IDirect3DDevice9* device = device_.Device();
-  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, scene_.Settings.Background, 1.0f,
-                0);
+  if (clear_)
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, scene_.Settings.Background, 1.0f,
+                  0);
   device->BeginScene();
   const D3DVIEWPORT9 viewport{0,    0,   static_cast<DWORD>(width_), static_cast<DWORD>(height_),
                               0.0f, 1.0f};

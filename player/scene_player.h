@@ -5,6 +5,7 @@
 // depth writes (see RenderFrame).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "player/particle_census.h"
@@ -41,8 +42,19 @@ class ScenePlayer {
   // Frames are rendered in order from 1. Without `read_back` the picture is not read (a frame
   // passed on the way to a later one); everything else happens as with it.
   FrameResult RenderFrame(int frame, bool read_back = true);
+  // The same for a frame at `seconds` of a clock of the host's own (SceneStepper::StepAt, which
+  // keeps time from running backwards); `frame` only numbers the result.
+  FrameResult RenderFrameAt(int frame, double seconds, bool read_back = true);
+  // Whether a frame starts by clearing the picture to the scene's background (the default), or
+  // draws over what the target holds.
+  void SetClearEachFrame(bool clear) { clear_ = clear; }
+  // The last frame's counts of each emitter, in the scene's channel order (FrameResult's
+  // Particles adds them up).
+  const std::vector<ParticleCounts>& CountsEach() const { return counts_each_; }
 
  private:
+  FrameResult Render(int frame, double seconds, bool read_back,
+                     const std::function<void(const apescene::SceneStepper::Hooks&)>& step);
   // Clears the picture, sets the viewport and the camera at `seconds`, and draws the meshes.
   void StartPicture(double seconds);
   void DrawMeshes();
@@ -54,8 +66,10 @@ class ScenePlayer {
   int height_;
   double fps_;
   unsigned seed_;
+  bool clear_ = true;
   std::vector<Tev_AdvancedParticleEmitter*> emitters_;
   std::vector<ParticleCensus> census_;
+  std::vector<ParticleCounts> counts_each_;
 };
 
 }  // namespace apeplayer

@@ -9,6 +9,8 @@
 #include "channels/object_data/object_data_channel.h"
 #include "host/link_channels.h"
 #include "host/type_guids.h"
+#include "scene/image_texture.h"
+#include "scene/link_reference.h"
 #include "scene/mesh_building.h"
 #include "scene/png_io.h"
 #include "scene/procedural_images.h"
@@ -17,9 +19,6 @@
 
 namespace apescene {
 namespace {
-
-// Textures larger than this a side are refused (64 MB of pixels at most).
-constexpr int kMaximumTextureSize = 4096;
 
 const std::function<float(const Json&, const DocPath&)> kNumber = ReadNumber;
 const std::function<D3DXVECTOR3(const Json&, const DocPath&)> kVector = ReadVector3;
@@ -193,7 +192,8 @@ void SceneBuilder::ConfigureTexture(Qen_Channel* channel, const Json& definition
     if (Find(definition, "size") != nullptr)
       throw SceneError(path.Key("size"), "a PNG file has its own size");
     std::string error;
-    if (!ReadPng(ResolveFile(ReadString(*file, path.Key("file"))), &image, &error))
+    if (!ReadPng(ResolveFile(ReadString(*file, path.Key("file")), path.Key("file")), &image,
+                 &error))
       throw SceneError(path.Key("file"), error);
     if (image.Width > kMaximumTextureSize || image.Height > kMaximumTextureSize)
       throw SceneError(path.Key("file"), "the picture is " + std::to_string(image.Width) + "x" +
@@ -209,17 +209,9 @@ void SceneBuilder::ConfigureTexture(Qen_Channel* channel, const Json& definition
                        "unknown built-in image \"" + shape + "\" (known: " + known + ")");
     }
   }
-  auto* texture = static_cast<Qen_TextureChannel*>(channel);
-  const UINT width = static_cast<UINT>(image.Width), height = static_cast<UINT>(image.Height);
-  D3DLOCKED_RECT locked{};
-  if (FAILED(texture->CreateTexture(width, height)) || FAILED(texture->LockLevel(0, &locked)))
-    throw SceneError(path, "the device could not make a " + std::to_string(width) + "x" +
-                               std::to_string(height) + " texture");
-  for (UINT y = 0; y < height; ++y)
-    std::copy_n(&image.Argb[static_cast<std::size_t>(y) * width], width,
-                reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) +
-                                                 static_cast<std::ptrdiff_t>(y) * locked.Pitch));
-  texture->UnlockLevel(0);
+  if (!FillTexture(static_cast<Qen_TextureChannel*>(channel), image))
+    throw SceneError(path, "the device could not make a " + std::to_string(image.Width) + "x" +
+                               std::to_string(image.Height) + " texture");
 }
 
 void SceneBuilder::ConfigureMesh(Qen_Channel* channel, const Json& definition,
@@ -260,10 +252,10 @@ void SceneBuilder::ConfigureMesh(Qen_Channel* channel, const Json& definition,
 
   const D3DCOLOR color = Find(definition, "color") != nullptr
                              ? ReadColor(definition["color"], path.Key("color"))
-                             : 0xFFB4B4B4u;
+                             : kMeshColor;
   if (shape == "obj") {
     std::string error;
-    if (!LoadObjMesh(ResolveFile(ReadString(*obj, path.Key("obj"))), mesh, &error))
+    if (!LoadObjMesh(ResolveFile(ReadString(*obj, path.Key("obj")), path.Key("obj")), mesh, &error))
       throw SceneError(path.Key("obj"), error);
   } else if (shape == "quad" || shape == "grid") {
     float width = 1.0f, depth = 1.0f;
@@ -274,8 +266,9 @@ void SceneBuilder::ConfigureMesh(Qen_Channel* channel, const Json& definition,
     } else {
       const D3DCOLOR second = Find(definition, "color2") != nullptr
                                   ? ReadColor(definition["color2"], path.Key("color2"))
-                                  : 0xFF5A5A5Au;
-      BuildGrid(mesh, width, depth, IntegerOr(definition, "cells", path, 8, 1, 512), color, second);
+                                  : kGridSecondColor;
+      BuildGrid(mesh, width, depth, IntegerOr(definition, "cells", path, 8, 1, kMaximumGridCells),
+                color, second);
     }
   } else if (shape == "box") {
     D3DXVECTOR3 half{0.5f, 0.5f, 0.5f};
@@ -331,7 +324,9 @@ void SceneBuilder::ConfigureCollision(Qen_Channel* channel, const Json& definiti
         const D3DXVECTOR3 normal = ReadVector3(Require(collider, at, "normal"), at.Key("normal"));
         if (D3DXVec3Length(&normal) == 0.0f)
           throw SceneError(at.Key("normal"), "a plane's normal must not be zero");
-        manager->AddPlane(ReadVector3(Require(collider, at, "point"), at.Key("point")), normal);
+        const D3DXVECTOR3 point = ReadVector3(Require(collider, at, "point"), at.Key("point"));
+        manager->AddPlane(point, normal);
+        scene_->Colliders.push_back({manager, i, nullptr, point, normal});
       } else if (shape == "sphere") {
         CheckObject(collider, at, {"shape", "centre", "radius"});
         manager->AddSphere(ReadVector3(Require(collider, at, "centre"), at.Key("centre")),
@@ -352,6 +347,7 @@ void SceneBuilder::ConfigureCollision(Qen_Channel* channel, const Json& definiti
         Qen_Channel* mesh = ResolveChannel(Require(collider, at, "mesh"), at.Key("mesh"),
                                            kObjectDataGuid, "3D ObjectData");
         manager->AddMesh(static_cast<Tev_DX8_ObjectDataChannel*>(mesh));
+        scene_->Colliders.push_back({manager, i, static_cast<Tev_DX8_ObjectDataChannel*>(mesh)});
       } else {
         throw SceneError(at.Key("shape"), "unknown collider shape \"" + shape +
                                               "\" (known: plane, sphere, box, mesh)");
@@ -375,13 +371,15 @@ void SceneBuilder::ConfigureAttractor(Qen_Channel* channel, const Json& definiti
       scene_->Animators.push_back(
           [attractor, track](double t) { attractor->Position = track.Sample(t); });
   }
-  if (const Json* strength = Find(definition, "strength")) {
-    const Track<float> track = ReadTrack(*strength, path.Key("strength"), kNumber);
-    attractor->Strength = track.Sample(0.0);
-    if (track.IsAnimated())
-      scene_->Animators.push_back(
-          [attractor, track](double t) { attractor->Strength = track.Sample(t); });
-  }
+  // The two forces take the units of the attractor's links of them.
+  const auto links = LinkReferences(TypeNameOf(channel));
+  if (const Json* strength = Find(definition, "strength"))
+    ReadSetting(channel, *strength, path.Key("strength"), links[Tev_AdvPE_Attractor::kLinkStrength],
+                [attractor](float v) { attractor->Strength = v; });
+  if (const Json* vortex = Find(definition, "vortex_strength"))
+    ReadSetting(channel, *vortex, path.Key("vortex_strength"),
+                links[Tev_AdvPE_Attractor::kLinkVortexStrength],
+                [attractor](float v) { attractor->VortexStrength = v; });
   if (const Json* falloff = Find(definition, "falloff")) {
     const std::string text = ReadString(*falloff, path.Key("falloff"));
     if (text == "inverse-square") {
@@ -396,8 +394,6 @@ void SceneBuilder::ConfigureAttractor(Qen_Channel* channel, const Json& definiti
   attractor->MinimumRadius =
       NumberOr(definition, "minimum_radius", path, attractor->MinimumRadius, true);
   attractor->Radius = NumberOr(definition, "radius", path, attractor->Radius, true);
-  attractor->VortexStrength =
-      NumberOr(definition, "vortex_strength", path, attractor->VortexStrength, false);
   if (const Json* axis = Find(definition, "vortex_axis"))
     attractor->VortexAxis = ReadVector3(*axis, path.Key("vortex_axis"));
   if (const Json* links = Find(definition, "links"))

@@ -14,9 +14,6 @@
 namespace apescene {
 namespace {
 
-// Above these a per-step value is almost surely a per-second one written by mistake.
-constexpr double kMostLikelySpeedPerSecond = 200.0;           // world units a second
-constexpr double kMostLikelyAccelerationPerSecond2 = 1000.0;  // world units a second squared
 // A pool this many times what the births can fill, and this much larger, is waste.
 constexpr double kPoolWasteFactor = 10.0;
 constexpr double kPoolWasteRecords = 10000.0;
@@ -44,8 +41,9 @@ class EmitterCheck {
     Collision();
     Smoke();
     Spin();
-    Magnitudes();
     LifetimeEnvelopeRanges();
+    CheckMotion(c_, e_);
+    CheckColliderFaces(c_, e_);
   }
 
  private:
@@ -155,6 +153,16 @@ class EmitterCheck {
   void Pool() {
     NumberRange count, births;
     if (!Number(kLinkParticleCount, &count)) return;
+    // The emitter truncates the count and makes at least one record.
+    if (!(count.Least >= 1.0f))
+      At(kLinkParticleCount, ShowNumber(count.Least) +
+                                 " makes a pool of 1 record (the fewest the emitter makes): at "
+                                 "most one particle lives at a time");
+    else if (std::trunc(count.Least) != count.Least || std::trunc(count.Greatest) != count.Greatest)
+      At(kLinkParticleCount,
+         "a number of records: " +
+             ShowNumber(std::trunc(count.Least) != count.Least ? count.Least : count.Greatest) +
+             " is cut to its whole part");
     if (count.Greatest > 1'000'000.0f)
       At(kLinkParticleCount,
          ShowNumber(count.Greatest) + " is above the emitter's largest pool, 1000000");
@@ -202,6 +210,17 @@ class EmitterCheck {
          "and particles are drawn as opaque squares");
     if (Linked(kLinkAttachedTexture) && !Linked(kLinkParticleTexture))
       At(kLinkAttachedTexture, "used only together with \"Particle Texture\": ignored here");
+    if (Tev_EnvelopeStorage* size = c_.Envelope(e_, kLinkSizeEnvelope)) {
+      const auto& keys = size->GetKeys();
+      const bool negative = std::any_of(
+          keys.begin(), keys.end(), [](const Tev_EnvelopeStorage::Key& k) { return k.Y < 0.0f; });
+      if (negative)
+        At(kLinkSizeEnvelope, GreatestY(*size) > 0.0f
+                                  ? "below 0 at some ages: a particle is drawn at size 0 "
+                                    "(invisible) while its size is below 0"
+                                  : "never above 0: every particle is drawn at size 0, so none "
+                                    "is seen (sizes are edge lengths in world units)");
+    }
     if (!Linked(kLinkSizeEnvelope))
       AtEmitter(
           "no \"Size Envelope\": every particle is 1 world unit wide (times its size "
@@ -311,6 +330,15 @@ class EmitterCheck {
 
   void Spin() {
     const bool low = Linked(kLinkSpinSpeedMin), high = Linked(kLinkSpinSpeedMax);
+    if (CanBeYes(kLinkHardwareParticles)) {
+      for (int index : {kLinkSpinSpeedMin, kLinkSpinSpeedMax, kLinkSpinStart})
+        if (Linked(index)) {
+          At(index,
+             "point sprites never spin (\"Hardware Particles?\" is on): spin turns only "
+             "camera-facing quads");
+          return;
+        }
+    }
     if (low != high)
       At(low ? kLinkSpinSpeedMin : kLinkSpinSpeedMax,
          "spin needs both \"SpinSpeed_Min\" and \"SpinSpeed_Max\": this one alone is ignored");
@@ -319,33 +347,6 @@ class EmitterCheck {
       At(kLinkSpinSpeedMin,
          "above \"SpinSpeed_Max\": every particle spins at SpinSpeed_Min and the emitter sends "
          "a message at every birth");
-  }
-
-  // Values per logic step that are far too large are per-second values written as per-step ones.
-  void Magnitudes() {
-    NumberRange rate;
-    if (!Number(kLinkLogicUpdatesPerSecond, &rate) || !(rate.Greatest > 0.0f)) return;
-    const double r = rate.Greatest;
-    if (auto* force = dynamic_cast<Qen_ValueVectorChannel*>(c_.Child(e_, kLinkGlobalForce))) {
-      const D3DXVECTOR3 g = force->GetVector();
-      const double per_second2 =
-          std::sqrt(double(g.x) * g.x + double(g.y) * g.y + double(g.z) * g.z) * r * r;
-      if (per_second2 > kMostLikelyAccelerationPerSecond2)
-        At(kLinkGlobalForce, "per logic step per logic step: at " + ShowNumber(r) +
-                                 " steps a second this is " + ShowNumber(per_second2) +
-                                 " units/s^2 (9.8 units/s^2 is 9.8 / " + ShowNumber(r) +
-                                 "^2 = " + ShowNumber(9.8 / (r * r)) +
-                                 "; or write {\"per_second_squared\": [x, y, z]})");
-    }
-    NumberRange strength;
-    if (Number(kLinkInitialForceStrength, &strength)) {
-      const double per_second =
-          std::max(std::fabs(strength.Least), std::fabs(strength.Greatest)) * r;
-      if (per_second > kMostLikelySpeedPerSecond)
-        At(kLinkInitialForceStrength,
-           "per logic step: at " + ShowNumber(r) + " steps a second this is a speed of " +
-               ShowNumber(per_second) + " units/s (or write {\"per_second\": ...})");
-    }
   }
 
   // Lifetime envelopes are read at the fraction of a life: keys beyond 1 are never reached.

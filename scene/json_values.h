@@ -37,11 +37,6 @@ D3DCOLOR ReadColor(const Json& value, const DocPath& path);
 // transform {"translation": [x, y, z], "rotation": ..., "scale": s or [x, y, z]}.
 D3DXMATRIX ReadMatrix(const Json& value, const DocPath& path);
 // The same, keeping a transform's parts so that animation can blend them.
-struct MatrixValue {
-  bool IsTransform = false;
-  Transform Parts;    // when IsTransform
-  D3DXMATRIX Matrix;  // always: the composed matrix
-};
 MatrixValue ReadMatrixValue(const Json& value, const DocPath& path);
 
 // An object whose keys are all among `allowed`; otherwise "<path>.<key>: unknown key (expected

@@ -75,8 +75,7 @@ void SceneBuilder::ConfigureLinks(Qen_Channel* channel, const Json& links, const
         Link(channel, index,
              ResolveLinkValue(item.value()[i], at.Index(i), link.Type.TypeGuid, TypeName(link)),
              true, at.Index(i));
-    } else if (Qen_Channel* converted =
-                   ResolvePerSecond(channel, index, item.value(), at, links, path)) {
+    } else if (Qen_Channel* converted = ResolvePerSecond(channel, index, item.value(), at)) {
       Link(channel, index, converted, false, at);
     } else {
       Link(channel, index, ResolveLinkValue(item.value(), at, link.Type.TypeGuid, TypeName(link)),
@@ -104,13 +103,16 @@ void SceneBuilder::Link(Qen_Channel* owner, int index, Qen_Channel* child, bool 
 }
 
 Qen_Channel* SceneBuilder::NamedChannel(const std::string& name, const DocPath& path,
-                                        const std::string& expected, const std::string& link_type) {
+                                        const std::string& expected, const GUID& type,
+                                        const std::string& link_type) {
   if (Qen_Channel* channel = scene_->Find(name)) return channel;
   std::string message = expected.empty() ? "no channel is named \"" + name + "\""
                                          : "expected " + expected + ", got a string (\"" + name +
                                                "\" names no channel)";
+  // Only names the link could take are offered.
   std::vector<std::string> names;
-  for (const Scene::NamedChannel& named : scene_->Named) names.push_back(named.Name);
+  for (const Scene::NamedChannel& named : scene_->Named)
+    if (IsOfType(named.Channel, type)) names.push_back(named.Name);
   const std::vector<std::string>& images = ProceduralImageNames();
   if (std::find(images.begin(), images.end(), name) != images.end()) {
     message += "; \"" + name + "\" is a built-in image: make a Texture channel of it, e.g. \"" +
@@ -122,25 +124,39 @@ Qen_Channel* SceneBuilder::NamedChannel(const std::string& name, const DocPath& 
   throw SceneError(path, message);
 }
 
+Qen_Channel* SceneBuilder::CreateLinkValue(const GUID& type, const std::string& type_name,
+                                           const DocPath& path) {
+  Qen_Channel* channel = CreateByGuid(type, type_name, path);
+  Remember(channel, "", path);
+  return channel;
+}
+
+void SceneBuilder::FillValue(Qen_Channel* channel, const Track<float>& track) {
+  auto* value = static_cast<Qen_ValueChannel*>(channel);
+  RememberRange(channel, track);
+  value->SetValue(track.Sample(0.0));
+  if (track.IsAnimated())
+    scene_->Animators.push_back([value, track](double t) { value->SetValue(track.Sample(t)); });
+}
+
+void SceneBuilder::FillVector(Qen_Channel* channel, const Track<D3DXVECTOR3>& track) {
+  auto* vector = static_cast<Qen_ValueVectorChannel*>(channel);
+  vector->SetVector(track.Sample(0.0));
+  if (track.IsAnimated())
+    scene_->Animators.push_back([vector, track](double t) { vector->SetVector(track.Sample(t)); });
+}
+
 Qen_Channel* SceneBuilder::MakeValueChannel(const Track<float>& track, const GUID& type,
                                             const std::string& type_name, const DocPath& path) {
-  auto* channel = static_cast<Qen_ValueChannel*>(CreateByGuid(type, type_name, path));
-  Remember(channel, "", path);
-  RememberRange(channel, track);
-  channel->SetValue(track.Sample(0.0));
-  if (track.IsAnimated())
-    scene_->Animators.push_back([channel, track](double t) { channel->SetValue(track.Sample(t)); });
+  Qen_Channel* channel = CreateLinkValue(type, type_name, path);
+  FillValue(channel, track);
   return channel;
 }
 
 Qen_Channel* SceneBuilder::MakeVectorChannel(const Track<D3DXVECTOR3>& track, const GUID& type,
                                              const std::string& type_name, const DocPath& path) {
-  auto* channel = static_cast<Qen_ValueVectorChannel*>(CreateByGuid(type, type_name, path));
-  Remember(channel, "", path);
-  channel->SetVector(track.Sample(0.0));
-  if (track.IsAnimated())
-    scene_->Animators.push_back(
-        [channel, track](double t) { channel->SetVector(track.Sample(t)); });
+  Qen_Channel* channel = CreateLinkValue(type, type_name, path);
+  FillVector(channel, track);
   return channel;
 }
 
@@ -176,7 +192,7 @@ Qen_Channel* SceneBuilder::ResolveLinkValue(const Json& value, const DocPath& pa
                            : type == kMatrixGuid          ? "a 4x4 matrix or a transform object"
                            : type == kEnvelopeStorageGuid ? "a list of keys [[x, y], ...]"
                                                           : "";
-    return NamedChannel(value.get<std::string>(), path, expected, type_name);
+    return NamedChannel(value.get<std::string>(), path, expected, type, type_name);
   }
   return ResolveChannel(value, path, type, type_name);
 }
@@ -184,9 +200,8 @@ Qen_Channel* SceneBuilder::ResolveLinkValue(const Json& value, const DocPath& pa
 Qen_Channel* SceneBuilder::ResolveChannel(const Json& value, const DocPath& path, const GUID& type,
                                           const std::string& type_name) {
   if (value.is_string()) {
-    Qen_Channel* channel = NamedChannel(value.get<std::string>(), path, "", type_name);
-    const ChannelType record = channel->GetChannelType();
-    if (!(record.TypeGuid == type) && !(record.BaseTypeGuid == type))
+    Qen_Channel* channel = NamedChannel(value.get<std::string>(), path, "", type, type_name);
+    if (!IsOfType(channel, type))
       throw SceneError(path, "channel \"" + value.get<std::string>() + "\" (" +
                                  TypeNameOf(channel) + ") is not a " + type_name + " channel");
     return channel;

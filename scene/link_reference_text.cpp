@@ -65,12 +65,12 @@ std::string_view PerSecondNote() {
   return R"(Per-second values: a unit "per logic step" times the logic rate is per second, and
 "per logic step per logic step" times the rate squared is per second squared. At 60 logic steps
 a second, a speed of 3 units/s is 3 / 60 = 0.05 per step and a gravity of 9.8 units/s^2 is
-9.8 / 60^2 = 0.00272 per step per step. An emitter link of such a unit may be written per
-second in a scene and is converted with the emitter's own "Logic Updates Per Second" (a plain
-number): {"per_second": 3} for a speed or spin, {"per_second_squared": [0, -9.8, 0]} for a
-force ("Simulation Scaler" multiplies them further, as it does every per-step value). Attractor
-and smoke settings take per-step values only (they serve any emitter): divide by the rate of the
-emitter that uses them.)";
+9.8 / 60^2 = 0.00272 per step per step. A link of such a unit may be written per second in a
+scene: {"per_second": 3} for a speed or spin, {"per_second_squared": [0, -9.8, 0]} for a force
+("Simulation Scaler" multiplies them further, as it does every per-step value). An emitter's
+link is converted with the emitter's own "Logic Updates Per Second" (a number, not animated); an
+attractor's or smoke settings' link (the y values of a smoke envelope) with the rate of the
+emitters that use them, which must then all have the same one.)";
 }
 
 std::string LinkReferenceMarkdown() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "channels/object_data/object_data_channel.h"
+#include "scene/file_reading.h"
 
 namespace apescene {
 namespace {
@@ -58,8 +59,14 @@ bool LoadObjMesh(const std::string& path, Tev_DX8_ObjectDataChannel* mesh, std::
   tinyobj::ObjReaderConfig config;
   config.triangulate = true;
   config.vertex_color = false;
+  std::string text, why;
+  if (!ReadLimitedFile(path, kMeshFileKind, &text, &why)) {
+    *error = "cannot read OBJ file \"" + path + "\": " + why;
+    return false;
+  }
   tinyobj::ObjReader reader;
-  if (!reader.ParseFromFile(path, config)) {
+  // From the text read, without materials: a "mtllib" line would name files of its own to read.
+  if (!reader.ParseFromString(text, "", config)) {
     std::string detail = reader.Error();
     while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
     *error = "cannot read OBJ file \"" + path + "\"" + (detail.empty() ? "" : ": " + detail);

@@ -4,20 +4,36 @@
 
 #include <cstring>
 
+#include "scene/file_reading.h"
+
 namespace apescene {
 
 bool ReadPng(const std::string& path, Image* image, std::string* error) {
+  const std::string failure = "cannot read PNG file \"" + path + "\": ";
+  std::string file, why;
+  if (!ReadLimitedFile(path, kImageFileKind, &file, &why)) {
+    *error = failure + why;
+    return false;
+  }
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) {
-    *error = "cannot read PNG file \"" + path + "\": " + png.message;
+  if (!png_image_begin_read_from_memory(&png, file.data(), file.size())) {
+    *error = failure + png.message;
+    return false;
+  }
+  // A small file may declare a vast picture: refused before its pixels are made.
+  if (png.width > kMaximumPngSide || png.height > kMaximumPngSide) {
+    *error = failure + "the picture is " + std::to_string(png.width) + "x" +
+             std::to_string(png.height) + ", more than " + std::to_string(kMaximumPngSide) +
+             " a side";
+    png_image_free(&png);
     return false;
   }
   png.format = PNG_FORMAT_RGBA;
   std::vector<png_byte> bytes(PNG_IMAGE_SIZE(png));
   if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) {
-    *error = "cannot read PNG file \"" + path + "\": " + png.message;
+    *error = failure + png.message;
     png_image_free(&png);
     return false;
   }

@@ -7,7 +7,11 @@
 
 namespace apescene {
 
-// Any PNG (grey, palette, 16-bit...) as A8R8G8B8. False with a message naming the file.
+// The widest and tallest picture ReadPng makes.
+inline constexpr unsigned kMaximumPngSide = 16384;
+
+// Any PNG (grey, palette, 16-bit...) as A8R8G8B8. False with a message naming the file; files
+// are read as file_reading.h says (regular, at most 64 MiB).
 bool ReadPng(const std::string& path, Image* image, std::string* error);
 // Writes RGB, or RGBA when `keep_alpha`. False with a message naming the file.
 bool WritePng(const std::string& path, const Image& image, bool keep_alpha, std::string* error);

@@ -50,11 +50,20 @@ float Puff(float x, float y) {
   return Dot(x, y) * (0.55f + 0.45f * Noise(x, y));
 }
 
+// A thin vertical line, brightest at the middle and fading to both ends: a falling drop drawn
+// on a camera-facing quad (quads do not turn with their motion, so the streak stays upright).
+float Streak(float x, float y) {
+  const float across = std::exp(-(x / 0.06f) * (x / 0.06f));
+  const float along = std::max(0.0f, 1.0f - y * y);
+  return across * along;
+}
+
 struct Shape {
   const char* Name;
   float (*Alpha)(float, float);
 };
-constexpr Shape kShapes[] = {{"dot", Dot}, {"spark", Spark}, {"ring", Ring}, {"puff", Puff}};
+constexpr Shape kShapes[] = {
+    {"dot", Dot}, {"spark", Spark}, {"ring", Ring}, {"puff", Puff}, {"streak", Streak}};
 
 }  // namespace
 

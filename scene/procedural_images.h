@@ -9,7 +9,8 @@
 namespace apescene {
 
 // The names MakeProceduralImage knows: "dot" (a soft round dot), "spark" (a hot core with four
-// rays), "ring" (a soft ring), "puff" (a soft cloudy dot for smoke).
+// rays), "ring" (a soft ring), "puff" (a soft cloudy dot for smoke), "streak" (a thin upright
+// line fading to its ends, for rain).
 const std::vector<std::string>& ProceduralImageNames();
 // A size x size picture; false for an unknown name.
 bool MakeProceduralImage(const std::string& name, int size, Image* image);

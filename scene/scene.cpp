@@ -19,6 +19,11 @@ GUID TypeGuidOf(Qen_Channel* channel) {
   return channel->GetChannelType().TypeGuid;
 }
 
+bool IsOfType(Qen_Channel* channel, const GUID& type) {
+  const ChannelType record = channel->GetChannelType();
+  return record.TypeGuid == type || record.BaseTypeGuid == type;
+}
+
 std::string TypeNameOf(Qen_Channel* channel) {
   const ChannelType type = channel->GetChannelType();
   return std::string(type.TypeName, strnlen(type.TypeName, sizeof type.TypeName));

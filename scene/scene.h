@@ -9,9 +9,9 @@
 
 #include "platform/d3d9_types.h"
 #include "platform/windows_types.h"
-#include "scene/animation.h"
 #include "scene/doc_path.h"
 #include "scene/scene_warning.h"
+#include "scene/track.h"
 
 class Qen_Channel;
 class Qen_ValueVectorChannel;
@@ -84,10 +84,19 @@ class Scene {
     std::string Name;  // empty for a channel written inline in a link
     DocPath Path;
     int Line = 0;
-    // A Value channel's least and greatest value over the shot (its keys), when animated.
+    // A Value channel's least and greatest value over the shot, and its keys, when animated.
     bool Animated = false;
     float Least = 0.0f;
     float Greatest = 0.0f;
+    Track<float> Keys{};
+  };
+  // A plane or mesh a scene file gave a collision manager ("colliders"), for the checks.
+  struct Collider {
+    const Tev_MultiCollisionManager* Manager;
+    std::size_t Index;                    // in the manager's "colliders"
+    Tev_DX8_ObjectDataChannel* Mesh;      // null for a plane
+    D3DXVECTOR3 Point{0.0f, 0.0f, 0.0f};  // a plane's
+    D3DXVECTOR3 Normal{0.0f, 0.0f, 0.0f};
   };
   struct LinkSource {
     const Qen_Channel* Owner;
@@ -97,7 +106,8 @@ class Scene {
     int Line = 0;
   };
   std::vector<ChannelSource> ChannelSources;  // in the order made
-  std::vector<LinkSource> LinkSources;        // in the order linked
+  std::vector<Collider> Colliders;
+  std::vector<LinkSource> LinkSources;  // in the order linked
   // Likely mistakes: what the loader noticed while reading (LoadWarnings), and everything the
   // scene check found when the load ended (Warnings, which includes LoadWarnings).
   std::vector<SceneWarning> LoadWarnings;
@@ -109,6 +119,8 @@ class Scene {
 
 // The channel's type GUID and name as it reports them.
 GUID TypeGuidOf(Qen_Channel* channel);
+// Whether a link taking `type` takes the channel: its own type or its base type.
+bool IsOfType(Qen_Channel* channel, const GUID& type);
 std::string TypeNameOf(Qen_Channel* channel);
 
 }  // namespace apescene

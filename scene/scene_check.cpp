@@ -52,6 +52,42 @@ bool CheckContext::CanBeYes(const Qen_Channel* owner, int index) const {
   return Number(owner, index, &range) && range.Greatest > 0.0f;
 }
 
+bool CheckContext::NumberAt(const Qen_Channel* owner, int index, double seconds,
+                            float* value) const {
+  Qen_Channel* child = Child(owner, index);
+  if (!IsType(child, kValueGuid)) return false;
+  const Scene::ChannelSource* source = scene_.SourceOf(child);
+  *value = source != nullptr && source->Animated
+               ? source->Keys.Sample(seconds)
+               : static_cast<Qen_ValueChannel*>(child)->GetValue();
+  return true;
+}
+
+float CheckContext::ValueOr(const Qen_Channel* owner, int index, float fallback) const {
+  Qen_Channel* child = Child(owner, index);
+  return IsType(child, kValueGuid) ? static_cast<Qen_ValueChannel*>(child)->GetValue() : fallback;
+}
+
+bool CheckContext::Vector(const Qen_Channel* owner, int index, D3DXVECTOR3* value) const {
+  Qen_Channel* child = Child(owner, index);
+  if (!IsType(child, kValueVectorGuid)) return false;
+  *value = static_cast<Qen_ValueVectorChannel*>(child)->GetVector();
+  return true;
+}
+
+D3DXVECTOR3 CheckContext::VectorOr(const Qen_Channel* owner, int index,
+                                   D3DXVECTOR3 fallback) const {
+  Vector(owner, index, &fallback);
+  return fallback;
+}
+
+D3DXMATRIX CheckContext::MatrixOr(const Qen_Channel* owner, int index) const {
+  Qen_Channel* child = Child(owner, index);
+  D3DXMATRIX matrix;
+  D3DXMatrixIdentity(&matrix);
+  return IsType(child, kMatrixGuid) ? static_cast<Qen_MatrixChannel*>(child)->GetMatrix() : matrix;
+}
+
 Tev_EnvelopeStorage* CheckContext::Envelope(const Qen_Channel* owner, int index) const {
   Qen_Channel* child = Child(owner, index);
   return IsType(child, kEnvelopeStorageGuid) ? static_cast<Tev_EnvelopeStorage*>(child) : nullptr;

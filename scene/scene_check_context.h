@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3dx_math.h"
 #include "scene/scene.h"
 #include "scene/scene_warning.h"
 
@@ -32,6 +33,13 @@ class CheckContext {
   bool Number(const Qen_Channel* owner, int index, NumberRange* range) const;
   // Whether a yes/no link can be yes at some time of the shot.
   bool CanBeYes(const Qen_Channel* owner, int index) const;
+  // A Value link's value at a time of the shot; false when it is not linked.
+  bool NumberAt(const Qen_Channel* owner, int index, double seconds, float* value) const;
+  // Links as they stand now, or `fallback` (identity for a matrix) when not linked.
+  float ValueOr(const Qen_Channel* owner, int index, float fallback) const;
+  bool Vector(const Qen_Channel* owner, int index, D3DXVECTOR3* value) const;
+  D3DXVECTOR3 VectorOr(const Qen_Channel* owner, int index, D3DXVECTOR3 fallback) const;
+  D3DXMATRIX MatrixOr(const Qen_Channel* owner, int index) const;
   // The envelope linked at `index`, or null.
   Tev_EnvelopeStorage* Envelope(const Qen_Channel* owner, int index) const;
 
@@ -54,5 +62,11 @@ bool IsType(const Qen_Channel* channel, const GUID& type);
 
 // The checks of one emitter, and of the smoke settings it uses.
 void CheckEmitter(CheckContext& context, Qen_Channel* emitter);
+// How its particles move against the scene's scale: speeds and forces, bursts, the emitter
+// mesh's transform (motion_checks.cpp).
+void CheckMotion(CheckContext& context, Qen_Channel* emitter);
+// Colliders whose front faces look away from where its particles come from
+// (collider_checks.cpp).
+void CheckColliderFaces(CheckContext& context, Qen_Channel* emitter);
 
 }  // namespace apescene

@@ -1,14 +1,11 @@
 #include "scene/scene_loader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "host/link_channels.h"
 #include "host/plugin_loader.h"
+#include "scene/file_reading.h"
 #include "scene/json_locator.h"
 #include "scene/name_suggestions.h"
 #include "scene/scene_builder.h"
@@ -61,8 +58,12 @@ std::string OneLine(const std::string& text) {
 
 }  // namespace
 
-SceneBuilder::SceneBuilder(Scene* scene, PluginLoader* loader, std::string base_directory)
-    : scene_(scene), loader_(loader), base_directory_(std::move(base_directory)) {}
+SceneBuilder::SceneBuilder(Scene* scene, PluginLoader* loader, std::string base_directory,
+                           bool confine_files)
+    : scene_(scene),
+      loader_(loader),
+      base_directory_(std::move(base_directory)),
+      confine_files_(confine_files) {}
 
 void SceneBuilder::BuildSettings(const Json& root) {
   CheckObject(root, DocPath(),
@@ -86,6 +87,7 @@ void SceneBuilder::Build(const Json& root) {
   scene_->Channels.push_back(std::move(eye));
 
   if (const Json* channels = Find(root, "channels")) ReadChannels(*channels, path.Key("channels"));
+  FinishPerSecond();
   scene_->Animate(0.0);
 }
 
@@ -214,6 +216,7 @@ void SceneBuilder::RememberRange(const Qen_Channel* channel, const Track<float>&
   for (Scene::ChannelSource& source : scene_->ChannelSources) {
     if (source.Channel != channel) continue;
     source.Animated = true;
+    source.Keys = track;
     source.Least = source.Greatest = track.Keys.front().Value;
     for (const auto& key : track.Keys) {
       source.Least = std::min(source.Least, key.Value);
@@ -222,7 +225,13 @@ void SceneBuilder::RememberRange(const Qen_Channel* channel, const Track<float>&
   }
 }
 
-std::string SceneBuilder::ResolveFile(const std::string& relative) const {
+std::string SceneBuilder::ResolveFile(const std::string& relative, const DocPath& path) const {
+  if (confine_files_) {
+    // The same words whether or not a file outside exists.
+    const std::string inside = PathInsideFolder(base_directory_, relative);
+    if (inside.empty()) throw SceneError(path, "only files inside the scene's folder are read");
+    return inside;
+  }
   const std::filesystem::path file(relative);
   if (file.is_absolute() || base_directory_.empty()) return file.string();
   return (std::filesystem::path(base_directory_) / file).string();
@@ -275,7 +284,8 @@ std::unique_ptr<Scene> LoadScene(const SceneSource& source, PluginLoader& loader
   auto scene = std::make_unique<Scene>();
   scene->SourceName = source.DisplayName;
   const bool ok = Run(source, error, [&](const Json& root, const JsonLocator& locator) {
-    SceneBuilder(scene.get(), &loader, source.BaseDirectory).Build(root);
+    SceneBuilder(scene.get(), &loader, source.BaseDirectory, source.ConfineToBaseDirectory)
+        .Build(root);
     for (Scene::ChannelSource& place : scene->ChannelSources)
       place.Line = locator.LineOf(place.Path);
     for (Scene::LinkSource& place : scene->LinkSources) place.Line = locator.LineOf(place.Path);
@@ -295,23 +305,12 @@ bool ReadSceneSettings(const SceneSource& source, RenderSettings* settings, std:
 }
 
 bool ReadSceneFile(const std::string& path, SceneSource* source, std::string* error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    *error = path + ": is a folder, not a scene file";
+  std::string text, why;
+  if (!ReadLimitedFile(path, kSceneFileKind, &text, &why)) {
+    *error = path + ": cannot open the scene file (" + why + ")";
     return false;
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    *error = path + ": cannot open the scene file (" + std::strerror(errno) + ")";
-    return false;
-  }
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) {
-    *error = path + ": cannot read the scene file";
-    return false;
-  }
-  source->Text = text.str();
+  source->Text = std::move(text);
   source->DisplayName = path;
   source->BaseDirectory = std::filesystem::path(path).parent_path().string();
   return true;

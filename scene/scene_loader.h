@@ -17,6 +17,9 @@ struct SceneSource {
   std::string Text;           // the JSON text
   std::string DisplayName;    // used in messages: the file name, or e.g. "<built-in fountain>"
   std::string BaseDirectory;  // files named in the scene are relative to it
+  // Files named in the scene must lie inside BaseDirectory, after following links and "..": the
+  // studio's rule, so that a scene edited from a browser reads nothing else.
+  bool ConfineToBaseDirectory = false;
 };
 
 // The scene, or null with one line in *error: "<name>:<line>: <path>: <what is wrong>" (the
@@ -27,7 +30,8 @@ std::unique_ptr<Scene> LoadScene(const SceneSource& source, PluginLoader& loader
 std::unique_ptr<Scene> LoadSceneFile(const std::string& path, PluginLoader& loader,
                                      std::string* error);
 
-// A scene file's text, with its name and folder. False with "<path>: cannot open ...".
+// A scene file's text, with its name and folder. False with "<path>: ..." when it cannot be
+// read, is not a regular file or is larger than a scene file may be (see file_reading.h).
 bool ReadSceneFile(const std::string& path, SceneSource* source, std::string* error);
 // Only the render settings (resolution, fps, duration or frames, seed, background), so that a
 // device of the right size exists before the scene's textures are made on it. Reports faults

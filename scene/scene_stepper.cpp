@@ -1,5 +1,6 @@
 #include "scene/scene_stepper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -25,8 +26,26 @@ void SceneStepper::Prime(unsigned seed) {
 }
 
 void SceneStepper::Step(int frame, double seconds, const Hooks& hooks) {
+  StepTo(
+      start_ticks_ + std::llround(frame * static_cast<double>(TestClock::kTicksPerSecond) / fps_),
+      seconds, hooks);
+}
+
+double SceneStepper::TimeOf(double seconds) const {
+  const double last =
+      static_cast<double>(ticks_ - start_ticks_) / static_cast<double>(TestClock::kTicksPerSecond);
+  return seconds > last ? std::min(seconds, kLongestRunSeconds) : last;
+}
+
+void SceneStepper::StepAt(double seconds, const Hooks& hooks) {
+  const double at = TimeOf(seconds);
   const std::int64_t target =
-      start_ticks_ + std::llround(frame * static_cast<double>(TestClock::kTicksPerSecond) / fps_);
+      start_ticks_ + std::llround(at * static_cast<double>(TestClock::kTicksPerSecond));
+  StepTo(target, at, hooks);
+}
+
+void SceneStepper::StepTo(std::int64_t target, double seconds, const Hooks& hooks) {
+  target = std::max(target, ticks_);  // a frame never goes back in time
   clock_.Advance(target - ticks_);
   ticks_ = target;
   context_.AdvanceFrame();

@@ -34,8 +34,19 @@ class SceneStepper {
   // Frame `frame` (from 1, in order) with the animated values at `seconds`: the frame's own time,
   // or another one (a looped animation).
   void Step(int frame, double seconds, const Hooks& hooks = {});
+  // A frame at `seconds` from the run's start on a clock of the host's own (frames need not be
+  // evenly spaced): the clock moves to TimeOf(seconds), whole ticks from the start, and the
+  // animated values are taken there.
+  void StepAt(double seconds, const Hooks& hooks = {});
+  // The time StepAt takes for `seconds`: NaN or a time before the previous frame's counts as
+  // that frame's (the emitters' clock never runs backwards), a time past kLongestRunSeconds as
+  // that.
+  double TimeOf(double seconds) const;
+  static constexpr double kLongestRunSeconds = 1e9;
 
  private:
+  void StepTo(std::int64_t ticks, double seconds, const Hooks& hooks);
+
   Scene& scene_;
   Qen_HostContext& context_;
   TestClock& clock_;

@@ -19,4 +19,12 @@ struct Transform {
 
 D3DXMATRIX ComposeTransform(const Transform& transform);
 
+// A matrix that may keep the transform it was composed from, so that animation can blend the
+// parts.
+struct MatrixValue {
+  bool IsTransform = false;
+  Transform Parts;    // when IsTransform
+  D3DXMATRIX Matrix;  // always: the composed matrix
+};
+
 }  // namespace apescene

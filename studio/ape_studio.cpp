@@ -61,6 +61,7 @@ int Serve(const Options& options) {
     const std::filesystem::path path(options.scene);
     studio.Folder = std::filesystem::absolute(path).parent_path().string();
     studio.SaveName = path.filename().string();
+    studio.SourceIsSaveFile = true;
   }
   studio.DeviceKind = options.device;
 

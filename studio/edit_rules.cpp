@@ -1,5 +1,6 @@
 #include "studio/edit_rules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -14,11 +15,12 @@ struct LinkRange {
   const char* Name;
   double Minimum;
   double Maximum;
+  bool Whole;  // a whole number
 };
 constexpr LinkRange kLinkRanges[] = {
-    {"ParticleCount", 0.0, 1'000'000.0},   {"Logic Updates Per Second", 0.0, 1000.0},
-    {"Births Per Second", 0.0, 100'000.0}, {"Lifespan_Min", 0.0, 3600.0},
-    {"Lifespan_Max", 0.0, 3600.0},
+    {"ParticleCount", 1.0, 1'000'000.0, true},    {"Logic Updates Per Second", 0.0, 1000.0, false},
+    {"Births Per Second", 0.0, 100'000.0, false}, {"Lifespan_Min", 0.0, 3600.0, false},
+    {"Lifespan_Max", 0.0, 3600.0, false},
 };
 
 std::string Number(double value) {
@@ -56,6 +58,48 @@ const std::string* LinkNameOf(const Json& path) {
   return &path[3].get_ref<const std::string&>();
 }
 
+// Keys of an envelope or an animated value: a list under "keys", or a link's list of [x, y] keys.
+bool IsKeyList(const Json& value, const std::string& key) {
+  return value.is_array() && (key == "keys" || (!value.empty() && value.front().is_array()));
+}
+
+// The first list of keys in `value` longer than the studio takes, as a message.
+std::string CheckKeys(const Json& value, const std::string& key, const std::string& where,
+                      int depth) {
+  if (depth > kMaximumValueDepth * 2) return "";  // keys lie a few levels down
+  if (IsKeyList(value, key) && value.size() > kMaximumKeys)
+    return where + ": " + std::to_string(value.size()) + " keys; the studio takes at most " +
+           std::to_string(kMaximumKeys) + " per envelope or animated value";
+  if (value.is_object()) {
+    for (const auto& item : value.items())
+      if (std::string problem =
+              CheckKeys(item.value(), item.key(), where + "." + item.key(), depth + 1);
+          !problem.empty())
+        return problem;
+  } else if (value.is_array()) {
+    for (std::size_t i = 0; i < value.size(); ++i)
+      if (std::string problem =
+              CheckKeys(value[i], "", where + "[" + std::to_string(i) + "]", depth + 1);
+          !problem.empty())
+        return problem;
+  }
+  return "";
+}
+
+// The document's size, channels and keys against the studio's bounds.
+std::string CheckSize(const Json& root) {
+  const std::size_t bytes = root.dump(-1, ' ', false, Json::error_handler_t::replace).size();
+  if (bytes > kMaximumDocumentBytes)
+    return "the scene would be " + std::to_string(bytes >> 10) +
+           " KiB; the studio edits scenes of at most " +
+           std::to_string(kMaximumDocumentBytes >> 20) + " MiB";
+  const auto channels = root.find("channels");
+  if (channels != root.end() && channels->is_object() && channels->size() > kMaximumChannels)
+    return "the studio takes at most " + std::to_string(kMaximumChannels) +
+           " channels in a scene, this one has " + std::to_string(channels->size());
+  return CheckKeys(root, "", "the scene", 0);
+}
+
 }  // namespace
 
 std::string CheckEditValue(const Json& path, const Json& value) {
@@ -64,15 +108,17 @@ std::string CheckEditValue(const Json& path, const Json& value) {
   if (link != nullptr && value.is_number() && std::isfinite(value.get<double>())) {
     const double number = value.get<double>();
     for (const LinkRange& range : kLinkRanges)
-      if (*link == range.Name && !(number >= range.Minimum && number <= range.Maximum))
-        return "\"" + *link + "\" takes " + Number(range.Minimum) + " to " + Number(range.Maximum) +
-               ", got " + Number(number);
+      if (*link == range.Name && (!(number >= range.Minimum && number <= range.Maximum) ||
+                                  (range.Whole && number != std::floor(number))))
+        return "\"" + *link + "\" takes " + (range.Whole ? "a whole number from " : "") +
+               Number(range.Minimum) + " to " + Number(range.Maximum) + ", got " + Number(number);
   }
   return CheckNumbers(value, 0);
 }
 
 std::string CheckStudioLimits(const Json& root) {
   if (!root.is_object()) return "";
+  if (const std::string bounds = CheckSize(root); !bounds.empty()) return bounds;
   const auto resolution = root.find("resolution");
   if (resolution != root.end() && resolution->is_array() && resolution->size() == 2 &&
       (*resolution)[0].is_number() && (*resolution)[1].is_number()) {
@@ -90,6 +136,17 @@ std::string CheckStudioLimits(const Json& root) {
   if (duration != root.end() && duration->is_number() &&
       duration->get<double>() * rate > kMaximumFrames)
     return "the studio's timeline holds at most " + std::to_string(kMaximumFrames) + " frames";
+  if (!(rate >= kMinimumFps))
+    return "the studio plays at least " + Number(kMinimumFps) + " frame per second; fps " +
+           Number(rate) + " would show one picture for " + Number(1.0 / rate) + " s";
+  const auto camera = root.find("camera");
+  if (camera != root.end() && camera->is_object()) {
+    const auto up = camera->find("up");
+    if (up != camera->end() && up->is_array() && up->size() == 3 &&
+        std::all_of(up->begin(), up->end(), [](const Json& v) { return v.is_number(); }) &&
+        std::all_of(up->begin(), up->end(), [](const Json& v) { return v.get<double>() == 0.0; }))
+      return "camera.up must point somewhere: [0, 0, 0] gives the camera no up";
+  }
   return "";
 }
 

@@ -3,6 +3,7 @@
 // and scenes small enough to stream and scrub live.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "scene/json_values.h"
@@ -17,11 +18,18 @@ inline constexpr int kMaximumValueDepth = 32;
 inline constexpr int kMaximumWidth = 1920;
 inline constexpr int kMaximumHeight = 1080;
 inline constexpr int kMaximumFrames = 10000;
+// Slower than this, playing would show one picture for seconds on end.
+inline constexpr double kMinimumFps = 1.0;
+// What a scene may hold in the studio, so that its memory and its rebuilds stay bounded.
+inline constexpr std::size_t kMaximumChannels = 256;
+inline constexpr std::size_t kMaximumKeys = 1000;  // per envelope or animated value
+inline constexpr std::size_t kMaximumDocumentBytes = std::size_t{4} << 20;  // as JSON text
 
 // Empty when the value may be written at `path`, else why not (one line, for beside the field).
 std::string CheckEditValue(const apescene::Json& path, const apescene::Json& value);
 
-// Empty when the whole document's settings suit the studio (the loader checks the rest).
+// Empty when the whole document suits the studio (the loader checks the rest): its picture size,
+// timeline and frame rate, a camera "up" that is not zero, and its size, channels and keys.
 std::string CheckStudioLimits(const apescene::Json& root);
 
 }  // namespace apestudio

@@ -26,9 +26,17 @@ std::string WithoutPlace(const std::string& message, const std::string& name) {
 }  // namespace
 
 Outcome StudioEngine::Edit(const Json& path, const Json& value) {
-  if (Exporting()) return Outcome::Refused("an export is running; edits wait until it is done");
   if (const std::string problem = CheckEditValue(path, value); !problem.empty())
     return Outcome::Refused(problem);
+  if (Exporting()) {
+    if (queued_edits_.size() >= kMaximumQueuedEdits)
+      return Outcome::Refused("too many edits wait for the export: wait until it is done");
+    queued_edits_.emplace_back(path, value);
+    Outcome queued;
+    queued.Queued = true;
+    queued.Message = "waits for the export";
+    return queued;
+  }
   Json next;
   std::string error;
   if (!document_->WithEdit(path, value, &next, &error)) return Outcome::Refused(error);
@@ -36,17 +44,17 @@ Outcome StudioEngine::Edit(const Json& path, const Json& value) {
 }
 
 Outcome StudioEngine::Undo() {
-  if (Exporting()) return Outcome::Refused("an export is running");
-  const SceneDocument::Neighbour* previous = document_->UndoTarget();
-  if (previous == nullptr) return Outcome::Refused("nothing to undo");
-  return ShowChange(previous->Root, previous->Path, [this] { document_->Undo(); });
+  if (Exporting()) return Outcome::Refused("an export is running: undo when it is done");
+  Json previous, path;
+  if (!document_->UndoPreview(&previous, &path)) return Outcome::Refused("nothing to undo");
+  return ShowChange(previous, path, [this] { document_->Undo(); });
 }
 
 Outcome StudioEngine::Redo() {
-  if (Exporting()) return Outcome::Refused("an export is running");
-  const SceneDocument::Neighbour* next = document_->RedoTarget();
-  if (next == nullptr) return Outcome::Refused("nothing to redo");
-  return ShowChange(next->Root, next->Path, [this] { document_->Redo(); });
+  if (Exporting()) return Outcome::Refused("an export is running: redo when it is done");
+  Json next, path;
+  if (!document_->RedoPreview(&next, &path)) return Outcome::Refused("nothing to redo");
+  return ShowChange(next, path, [this] { document_->Redo(); });
 }
 
 Outcome StudioEngine::ShowChange(const Json& next, const Json& path,

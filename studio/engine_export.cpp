@@ -1,8 +1,17 @@
 // Export: the document rendered from frame 1 into a folder as ape-render writes it, by a run of
-// its own; the live run waits until it is done and then resumes where it was.
+// its own; the live run waits until it is done and then resumes where it was, and the edits made
+// meanwhile are made then.
 #include "studio/studio_engine.h"
 
 namespace apestudio {
+namespace {
+
+bool EmptyOrMissing(const std::filesystem::path& path) {
+  std::error_code ec;
+  return !std::filesystem::exists(path, ec) || std::filesystem::is_empty(path, ec);
+}
+
+}  // namespace
 
 Outcome StudioEngine::StartExport(const std::string& folder) {
   if (Exporting()) return Outcome::Refused("an export is running already");
@@ -12,6 +21,18 @@ Outcome StudioEngine::StartExport(const std::string& folder) {
   std::error_code ec;
   if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec))
     return Outcome::Refused(folder + " exists and is not a folder");
+  if (!EmptyOrMissing(path)) {
+    // Only into a new or empty folder: frames, sheet and stats of the same names are the user's.
+    Outcome refused = Outcome::Refused(
+        folder + " holds files already: an export writes only into a new or empty folder");
+    for (int n = 2; n < 1000 && refused.Suggestion.empty(); ++n) {
+      const std::string candidate = folder + "_" + std::to_string(n);
+      std::string ignored;
+      const std::filesystem::path other = folder_.Resolve(candidate, &ignored);
+      if (!other.empty() && EmptyOrMissing(other)) refused.Suggestion = candidate;
+    }
+    return refused;
+  }
   // The live run goes first: rand and the clock serve one run at a time.
   resume_frame_ = Frame();
   run_.reset();
@@ -35,6 +56,7 @@ Outcome StudioEngine::StartExport(const std::string& folder) {
   export_folder_ = folder;
   export_error_.clear();
   export_finished_ = false;
+  queued_refusals_ = apescene::Json::array();
   return {};
 }
 
@@ -49,11 +71,26 @@ void StudioEngine::TickExport() {
   export_run_.reset();
   export_output_.reset();
   RunTo(resume_frame_);
+  RunQueuedEdits();
+}
+
+void StudioEngine::RunQueuedEdits() {
+  const auto queued = std::move(queued_edits_);
+  queued_edits_.clear();
+  for (const auto& [path, value] : queued)
+    if (const Outcome outcome = Edit(path, value); !outcome.Ok)
+      queued_refusals_.push_back({{"path", path}, {"error", outcome.Message}});
 }
 
 apescene::Json StudioEngine::ExportProgress() const {
-  return {{"running", Exporting()},  {"finished", export_finished_}, {"done", export_done_},
-          {"total", export_frames_}, {"folder", export_folder_},     {"error", export_error_}};
+  return {{"running", Exporting()},
+          {"finished", export_finished_},
+          {"done", export_done_},
+          {"total", export_frames_},
+          {"folder", export_folder_},
+          {"error", export_error_},
+          {"queuedEdits", queued_edits_.size()},
+          {"refusedEdits", queued_refusals_}};
 }
 
 }  // namespace apestudio

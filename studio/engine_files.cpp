@@ -1,8 +1,10 @@
 // Scene files: the scene opened first, other scene files of the folder, and saving.
-#include <fstream>
+#include <malloc.h>
 
 #include "scene/scene_writer.h"
 #include "studio/edit_rules.h"
+#include "studio/file_writer.h"
+#include "studio/scene_text.h"
 #include "studio/studio_engine.h"
 
 namespace apestudio {
@@ -21,28 +23,40 @@ bool StudioEngine::Open(std::string* error) {
   std::unique_ptr<SceneRun> run;
   if (!Prepare(options_.Source, options_.Source.DisplayName + ": ", &root, &run, error))
     return false;
-  const Outcome shown = OpenDocument(std::move(root), std::move(run), *error);
+  if (options_.SourceIsSaveFile) {
+    std::string ignored;
+    const std::filesystem::path opened = folder_.Resolve(options_.SaveName, &ignored);
+    if (!opened.empty() && std::filesystem::exists(opened)) own_files_.insert(opened);
+  }
+  const Outcome shown = OpenDocument(std::move(root), options_.Source.Text, std::move(run), *error);
   if (!shown.Ok) *error = shown.Message;
   return shown.Ok;
 }
 
-Outcome StudioEngine::OpenFile(const std::string& name) {
+Outcome StudioEngine::OpenFile(const std::string& name, bool discard) {
   if (Exporting()) return Outcome::Refused("an export is running");
   if (!HasJsonExtension(name)) return Outcome::Refused("a scene file's name ends in .json");
   std::string error;
   const std::filesystem::path path = folder_.Resolve(name, &error);
   if (path.empty()) return Outcome::Refused(error);
+  if (!discard && Unsaved())
+    return Outcome::Ask("discard",
+                        "the scene has changes that are not saved: save them first, "
+                        "or open " +
+                            name + " and discard them");
   apescene::SceneSource source;
   if (!apescene::ReadSceneFile(path.string(), &source, &error))
-    return Outcome::Refused(name + ": cannot be read");
+    return Outcome::Refused(name + error.substr(path.string().size()));
   source.DisplayName = name;
   Json root;
   std::unique_ptr<SceneRun> run;
   if (!Prepare(source, "", &root, &run, &error)) return Outcome::Refused(error);
   options_.Source.DisplayName = name;
   options_.SaveName = name;
+  own_files_.insert(path);
   ++revision_;
-  return OpenDocument(std::move(root), std::move(run), error);
+  view_.reset();  // the viewport's own view belonged to the scene closed
+  return OpenDocument(std::move(root), std::move(source.Text), std::move(run), error);
 }
 
 bool StudioEngine::Prepare(const apescene::SceneSource& source, const std::string& limits_prefix,
@@ -63,45 +77,56 @@ bool StudioEngine::Prepare(const apescene::SceneSource& source, const std::strin
   return loads;
 }
 
-Outcome StudioEngine::OpenDocument(Json root, std::unique_ptr<SceneRun> run,
+Outcome StudioEngine::OpenDocument(Json root, std::string text, std::unique_ptr<SceneRun> run,
                                    const std::string& error) {
+  saved_root_ = root;
+  saved_text_ = std::move(text);
   document_ = std::make_unique<SceneDocument>(std::move(root));
+  run_.reset();
+  // The closed scene's document, history and run are gone: their memory goes back to the system.
+  malloc_trim(0);
   return Adopt(std::move(run), error, 1);
 }
 
-Outcome StudioEngine::Save(const std::string& name) {
+bool StudioEngine::Unsaved() const {
+  return document_->Root() != saved_root_;
+}
+
+Outcome StudioEngine::Save(const std::string& name, bool overwrite) {
   const std::string file = name.empty() ? options_.SaveName : name;
   if (!HasJsonExtension(file)) return Outcome::Refused("a scene file's name ends in .json");
   std::string error;
   const std::filesystem::path path = folder_.Resolve(file, &error);
   if (path.empty()) return Outcome::Refused(error);
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+  if (exists && !own_files_.contains(path) && !overwrite)
+    return Outcome::Ask("overwrite", file +
+                                         " exists and was not opened here: replace it? (it "
+                                         "is kept as a backup)");
   std::string text;
-  try {
-    text = apescene::WriteSceneText(document_->Root());
-  } catch (const std::exception& e) {
-    return Outcome::Refused(std::string("the scene cannot be written: ") + e.what());
-  }
-  // Written beside and renamed over, so a failed write never leaves half a scene.
-  const std::filesystem::path partial = path.string() + ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(partial, ignored);
-      return Outcome::Refused("cannot write " + file);
+  if (!PatchSceneText(saved_text_, saved_root_, document_->Root(), &text)) {
+    try {
+      text = apescene::WriteSceneText(document_->Root());
+    } catch (const Json::exception&) {
+      return Outcome::Refused("the scene cannot be written: a text in it is not UTF-8");
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(partial, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    return Outcome::Refused("cannot write " + file + ": " + ec.message());
-  }
+  const bool backup = exists && !created_files_.contains(path) && !backed_up_files_.contains(path);
+  std::string backup_name;
+  if (!ReplaceFileText(path, file, text, backup, &backup_name, &error))
+    return Outcome::Refused(error);
+  if (!exists) created_files_.insert(path);
+  if (backup) backed_up_files_.insert(path);
+  own_files_.insert(path);
+  saved_text_ = std::move(text);
+  saved_root_ = document_->Root();
   options_.SaveName = file;
-  return {};
+  Outcome saved;
+  saved.Message =
+      "saved " + file +
+      (backup_name.empty() ? "" : " (the file as it was is kept as " + backup_name + ")");
+  return saved;
 }
 
 }  // namespace apestudio

@@ -10,7 +10,8 @@ namespace apestudio {
 using apescene::Json;
 
 apescene::SceneSource StudioEngine::SourceOf(const Json& root) const {
-  return {root.dump(), options_.Source.DisplayName, folder_.Path().string()};
+  return {root.dump(), options_.Source.DisplayName, folder_.Path().string(),
+          /*ConfineToBaseDirectory=*/true};
 }
 
 std::unique_ptr<SceneRun> StudioEngine::BuildRun(const apescene::SceneSource& source,

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/link_channels.h"
 #include "host/qen_channel.h"
 #include "host/type_guids.h"
 #include "scene/link_reference.h"
@@ -42,6 +43,33 @@ Json Settings(const Json& document, const std::string& channel) {
   for (const auto& item : definition->items())
     if (item.key() != "type" && item.key() != "links") settings[item.key()] = item.value();
   return settings;
+}
+
+// The per-second form of a link's unit: "units per logic step" is "units per second", and a
+// force's "units per logic step per logic step ..." is "units per second²".
+std::string PerSecondUnit(const apescene::LinkReference& reference) {
+  const std::string unit(reference.Unit);
+  const std::size_t per = unit.find(" per logic step");
+  return unit.substr(0, per) + (reference.StepPower == 2 ? " per second\u00b2" : " per second");
+}
+
+// The emitter's logic rate as its links give it (a number, or a Value channel that is not
+// animated), which turns per-second values into per-step ones; null when it has none.
+Json LogicRate(const apescene::Scene& scene, const Json* links) {
+  if (links == nullptr) return nullptr;
+  for (const char* key : {"Logic Updates Per Second", "5"}) {
+    const auto rate = links->find(key);
+    if (rate == links->end()) continue;
+    if (rate->is_number()) return *rate;
+    if (!rate->is_string()) return nullptr;
+    Qen_Channel* channel = scene.Find(rate->get<std::string>());
+    const apescene::Scene::ChannelSource* source = channel ? scene.SourceOf(channel) : nullptr;
+    if (channel == nullptr || !(channel->GetChannelType().TypeGuid == kValueGuid) ||
+        (source != nullptr && source->Animated))
+      return nullptr;
+    return static_cast<Qen_ValueChannel*>(channel)->GetValue();
+  }
+  return nullptr;
 }
 
 Json DescribeLinks(const apescene::Scene& scene, const std::string& name, Qen_Channel* channel,
@@ -90,6 +118,12 @@ Json DescribeLinks(const apescene::Scene& scene, const std::string& name, Qen_Ch
       // Some yes/no links do not end in "?"; the reference knows them.
       if (described["kind"] == "number" && reference->Unit.substr(0, 6) == "yes/no")
         described["kind"] = "yesno";
+      // The emitter's per-step speeds and forces may be written per second instead.
+      if (type_name == "AdvancedParticleEmitter" && reference->StepPower > 0 &&
+          (reference->Type == "Value" || reference->Type == "Value Vector")) {
+        described["perSecond"] = reference->StepPower == 2 ? "per_second_squared" : "per_second";
+        described["perSecondUnit"] = PerSecondUnit(*reference);
+      }
     }
   }
   return links;
@@ -104,7 +138,8 @@ Json DescribeChannels(const apescene::Scene& scene, const Json& document) {
     channels.push_back({{"name", named.Name},
                         {"type", apescene::TypeNameOf(named.Channel)},
                         {"settings", Settings(document, named.Name)},
-                        {"links", DescribeLinks(scene, named.Name, named.Channel, document)}});
+                        {"links", DescribeLinks(scene, named.Name, named.Channel, document)},
+                        {"logicRate", LogicRate(scene, DocumentLinks(document, named.Name))}});
   }
   return {{"channels", channels}};
 }

@@ -9,9 +9,12 @@
 
 namespace apestudio {
 
-// {"channels": [{"name", "type", "settings", "links": [{"index", "name", "key", "type", "kind",
-// "many", "value", "choices", and from the link reference "group", "unit", "default", "help"}]}]}.
-// `kind` is "number", "yesno", "vector", "matrix", "envelope" or "channel".
+// {"channels": [{"name", "type", "settings", "logicRate", "links": [{"index", "name", "key",
+// "type", "kind", "many", "value", "choices", and from the link reference "group", "unit",
+// "default", "help", and for a link that may be written per second "perSecond" (its key,
+// "per_second" or "per_second_squared") and "perSecondUnit"}]}]}. `kind` is "number", "yesno",
+// "vector", "matrix", "envelope" or "channel"; `logicRate` is the emitter's steps per second that
+// converts between the forms (null when its links give none that holds still).
 apescene::Json DescribeChannels(const apescene::Scene& scene, const apescene::Json& document);
 
 }  // namespace apestudio

@@ -16,7 +16,57 @@ bool ValidStep(const Json& step) {
   return IsIndex(step);
 }
 
+// Where an edit at `path` changed `before` into `after`: the deepest place on the path that both
+// hold as the same member or element. A member added or removed, or an array grown or shrunk,
+// anchors at its parent, so that restoring the anchor keeps the order of what surrounds it.
+Json::json_pointer AnchorOf(const Json& path, const Json& before, const Json& after) {
+  Json::json_pointer anchor;
+  const Json* old_place = &before;
+  const Json* new_place = &after;
+  for (const Json& step : path) {
+    if (step.is_string()) {
+      const std::string& key = step.get_ref<const std::string&>();
+      if (!old_place->is_object() || !new_place->is_object()) break;
+      const auto old_member = old_place->find(key), new_member = new_place->find(key);
+      if (old_member == old_place->end() || new_member == new_place->end()) break;
+      anchor.push_back(key);
+      old_place = &*old_member;
+      new_place = &*new_member;
+    } else {
+      if (!old_place->is_array() || !new_place->is_array() ||
+          old_place->size() != new_place->size() || step.get<std::size_t>() >= old_place->size())
+        break;
+      const std::size_t index = step.get<std::size_t>();
+      anchor.push_back(std::to_string(index));
+      old_place = &(*old_place)[index];
+      new_place = &(*new_place)[index];
+    }
+  }
+  return anchor;
+}
+
 }  // namespace
+
+std::size_t ApproximateBytes(const Json& value) {
+  constexpr std::size_t kNode = sizeof(Json), kContainer = 48;
+  switch (value.type()) {
+    case Json::value_t::string:
+      return kNode + kContainer + value.get_ref<const std::string&>().size();
+    case Json::value_t::array: {
+      std::size_t bytes = kNode + kContainer;
+      for (const Json& item : value) bytes += ApproximateBytes(item);
+      return bytes;
+    }
+    case Json::value_t::object: {
+      std::size_t bytes = kNode + kContainer;
+      for (const auto& item : value.items())
+        bytes += kContainer + item.key().size() + ApproximateBytes(item.value());
+      return bytes;
+    }
+    default:
+      return kNode;
+  }
+}
 
 SceneDocument::SceneDocument(Json root) : root_(std::move(root)) {}
 
@@ -70,27 +120,58 @@ bool SceneDocument::WithEdit(const Json& path, const Json& value, Json* result,
   return true;
 }
 
-void SceneDocument::Commit(Json next, Json path) {
-  undo_.push_back({std::move(root_), std::move(path)});
-  if (undo_.size() > kHistoryLimit) undo_.erase(undo_.begin());
-  redo_.clear();
+void SceneDocument::Commit(Json next, const Json& path) {
+  Step step{path, AnchorOf(path, root_, next), Json(), Json(), 0};
+  step.Before = std::move(root_.at(step.Anchor));
+  step.After = next.at(step.Anchor);
+  step.Bytes =
+      ApproximateBytes(step.Before) + ApproximateBytes(step.After) + ApproximateBytes(step.Path);
   root_ = std::move(next);
+  for (const Step& dropped : redo_) history_bytes_ -= dropped.Bytes;
+  redo_.clear();
+  history_bytes_ += step.Bytes;
+  undo_.push_back(std::move(step));
+  Trim();
+}
+
+void SceneDocument::Trim() {
+  while (!undo_.empty() && (undo_.size() > kHistoryLimit || history_bytes_ > kHistoryBytes)) {
+    history_bytes_ -= undo_.front().Bytes;
+    undo_.pop_front();
+  }
+}
+
+Json SceneDocument::Applied(Json root, const Step& step, bool after) {
+  root.at(step.Anchor) = after ? step.After : step.Before;
+  return root;
+}
+
+bool SceneDocument::UndoPreview(Json* root, Json* path) const {
+  if (undo_.empty()) return false;
+  *root = Applied(root_, undo_.back(), false);
+  *path = undo_.back().Path;
+  return true;
+}
+
+bool SceneDocument::RedoPreview(Json* root, Json* path) const {
+  if (redo_.empty()) return false;
+  *root = Applied(root_, redo_.back(), true);
+  *path = redo_.back().Path;
+  return true;
 }
 
 bool SceneDocument::Undo() {
   if (undo_.empty()) return false;
-  Neighbour& previous = undo_.back();
-  redo_.push_back({std::move(root_), previous.Path});
-  root_ = std::move(previous.Root);
+  root_.at(undo_.back().Anchor) = undo_.back().Before;
+  redo_.push_back(std::move(undo_.back()));
   undo_.pop_back();
   return true;
 }
 
 bool SceneDocument::Redo() {
   if (redo_.empty()) return false;
-  Neighbour& next = redo_.back();
-  undo_.push_back({std::move(root_), next.Path});
-  root_ = std::move(next.Root);
+  root_.at(redo_.back().Anchor) = redo_.back().After;
+  undo_.push_back(std::move(redo_.back()));
   redo_.pop_back();
   return true;
 }

@@ -1,18 +1,23 @@
 // The scene being edited, as its JSON document, with the edits' history for undo and redo. An
 // edit replaces one value at a path; the caller checks the resulting document (by loading it)
 // before committing it, so a refused edit leaves the document as it was. The history keeps each
-// edit's path, so that an undo or redo says where it changes the document as an edit does.
+// edit's path, so that an undo or redo says where it changes the document as an edit does, and
+// only the part of the document an edit changed, so that its memory follows the edits' size; it
+// holds at most kHistoryLimit steps and kHistoryBytes, dropping the oldest.
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <string>
-#include <vector>
 
 #include "scene/json_values.h"
 
 namespace apestudio {
 
 using Json = apescene::Json;
+
+// About how many bytes of memory a JSON value takes, for the studio's memory bounds.
+std::size_t ApproximateBytes(const Json& value);
 
 class SceneDocument {
  public:
@@ -26,30 +31,40 @@ class SceneDocument {
   // or leads nowhere.
   bool WithEdit(const Json& path, const Json& value, Json* result, std::string* error) const;
 
-  // A document of the history, and the path of the edit between it and the present document.
-  struct Neighbour {
-    Json Root;
-    Json Path;
-  };
-
   // Makes `next`, the document with an edit at `path`, the present one; Undo brings back the
   // previous one.
-  void Commit(Json next, Json path);
-  // What Undo and Redo would make the document; null when there is nothing to undo or redo.
-  const Neighbour* UndoTarget() const { return undo_.empty() ? nullptr : &undo_.back(); }
-  const Neighbour* RedoTarget() const { return redo_.empty() ? nullptr : &redo_.back(); }
+  void Commit(Json next, const Json& path);
+  // The document Undo or Redo would make and the path of the edit it reverses or repeats; false
+  // when there is nothing to undo or redo.
+  bool UndoPreview(Json* root, Json* path) const;
+  bool RedoPreview(Json* root, Json* path) const;
   bool Undo();
   bool Redo();
   std::size_t UndoDepth() const { return undo_.size(); }
   std::size_t RedoDepth() const { return redo_.size(); }
+  std::size_t HistoryBytes() const { return history_bytes_; }
 
-  // The most edits remembered for undo.
+  // The most edits remembered for undo, and the most memory they may take.
   static constexpr std::size_t kHistoryLimit = 200;
+  static constexpr std::size_t kHistoryBytes = std::size_t{64} << 20;
 
  private:
+  // One edit: the value at `Anchor` (the deepest place that holds the whole change, as a JSON
+  // pointer) before and after it.
+  struct Step {
+    Json Path;
+    Json::json_pointer Anchor;
+    Json Before;
+    Json After;
+    std::size_t Bytes;
+  };
+  static Json Applied(Json root, const Step& step, bool after);
+  void Trim();
+
   Json root_;
-  std::vector<Neighbour> undo_;
-  std::vector<Neighbour> redo_;
+  std::deque<Step> undo_;
+  std::deque<Step> redo_;
+  std::size_t history_bytes_ = 0;
 };
 
 }  // namespace apestudio

@@ -1,17 +1,14 @@
 #include "studio/scene_folder.h"
 
+#include "scene/file_reading.h"
+
 namespace apestudio {
 namespace {
 
 constexpr std::size_t kMaximumNameLength = 255;
-
-bool Inside(const std::filesystem::path& folder, const std::filesystem::path& path) {
-  auto f = folder.begin();
-  auto p = path.begin();
-  for (; f != folder.end(); ++f, ++p)
-    if (p == path.end() || *f != *p) return false;
-  return true;
-}
+// Each part of a name leaves room for the studio's own names beside it (backups, temporary files)
+// within the 255 bytes a file name may have.
+constexpr std::size_t kMaximumPartLength = 200;
 
 }  // namespace
 
@@ -41,11 +38,15 @@ std::filesystem::path SceneFolder::Resolve(const std::string& relative, std::str
       *error = "\"..\" and \".\" are not allowed in file names";
       return {};
     }
+    if (part.string().size() > kMaximumPartLength) {
+      *error = "each part of a file name may have at most " + std::to_string(kMaximumPartLength) +
+               " bytes";
+      return {};
+    }
   }
   // Follows every link of the part that exists, so a link pointing out of the folder is seen.
-  std::error_code ec;
-  const std::filesystem::path full = std::filesystem::weakly_canonical(folder_ / path, ec);
-  if (ec || !Inside(folder_, full) || full == folder_) {
+  const std::string full = apescene::PathInsideFolder(folder_.string(), relative);
+  if (full.empty()) {
     *error = "the name leads out of the scene's folder";
     return {};
   }

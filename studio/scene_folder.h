@@ -12,8 +12,8 @@ class SceneFolder {
   explicit SceneFolder(const std::filesystem::path& folder);
 
   // The full path of `relative` inside the folder, or empty with the reason in *error: empty
-  // names, absolute paths, "..", backslashes, control characters, and names whose existing part
-  // leads out of the folder through a symbolic link are refused.
+  // names, absolute paths, "..", backslashes, control characters, parts longer than 200 bytes,
+  // and names whose existing part leads out of the folder through a symbolic link are refused.
   std::filesystem::path Resolve(const std::string& relative, std::string* error) const;
 
   const std::filesystem::path& Path() const { return folder_; }

@@ -67,9 +67,29 @@ const Json* Member(const Json& body, const char* key) {
   return found == body.end() ? nullptr : &*found;
 }
 
-std::string StringMember(const Json& body, const char* key) {
+// A member that must be a string when given: false when it is given as something else.
+bool OptionalString(const Json& body, const char* key, std::string* value) {
   const Json* member = Member(body, key);
-  return member != nullptr && member->is_string() ? member->get<std::string>() : "";
+  if (member == nullptr) return true;
+  if (!member->is_string()) return false;
+  *value = member->get<std::string>();
+  return true;
+}
+
+// A yes/no member, no when absent: false when it is given as something else.
+bool OptionalFlag(const Json& body, const char* key, bool* value) {
+  const Json* member = Member(body, key);
+  if (member == nullptr) return true;
+  if (!member->is_boolean()) return false;
+  *value = member->get<bool>();
+  return true;
+}
+
+// "[json.exception.parse_error.101] parse error at ..." without its bracketed tag.
+std::string WithoutTag(const std::string& text) {
+  const std::size_t tag_end = text.find("] ");
+  return text.compare(0, 1, "[") == 0 && tag_end != std::string::npos ? text.substr(tag_end + 2)
+                                                                      : text;
 }
 
 std::string WithToken(std::string_view page, const std::string& token) {
@@ -96,8 +116,10 @@ HttpResponse StudioApi::Handle(const HttpRequest& request) {
       return Error(403, refusal);
     if (request.Body.size() > kMaximumBodyBytes) return Error(413, "the request is too large");
     return Route(request);
+  } catch (const std::bad_alloc&) {
+    return Error(500, "the studio ran out of memory for this request; it was not made");
   } catch (const std::exception& e) {
-    return Error(500, std::string("the studio failed: ") + e.what());
+    return Error(500, "the studio failed: " + WithoutTag(e.what()));
   }
 }
 
@@ -140,8 +162,10 @@ HttpResponse StudioApi::Route(const HttpRequest& request) {
   Json body;
   try {
     body = request.Body.empty() ? Json::object() : Json::parse(request.Body);
+  } catch (const Json::parse_error& e) {
+    return Error(400, "the request is not valid JSON (at byte " + std::to_string(e.byte) + ")");
   } catch (const Json::exception& e) {
-    return Error(400, std::string("malformed JSON: ") + e.what());
+    return Error(400, "the request is not valid JSON: " + WithoutTag(e.what()));
   }
   if (!body.is_object()) return Error(400, "the request's body must be a JSON object");
   return Post(path, body);
@@ -201,17 +225,34 @@ HttpResponse StudioApi::Post(const std::string& path, const Json& body) {
       run([&] { return engine_.SetView(eye, target); });
     }
   } else if (path == "/api/save") {
-    run([&] { return engine_.Save(StringMember(body, "name")); });
+    std::string name;
+    bool overwrite = false;
+    if (!OptionalString(body, "name", &name) || !OptionalFlag(body, "overwrite", &overwrite))
+      return Error(400, "expected {\"name\": a file name, \"overwrite\": true or false}");
+    run([&] { return engine_.Save(name, overwrite); });
   } else if (path == "/api/open") {
-    run([&] { return engine_.OpenFile(StringMember(body, "name")); });
+    std::string name;
+    bool discard = false;
+    if (!OptionalString(body, "name", &name) || !OptionalFlag(body, "discard", &discard))
+      return Error(400, "expected {\"name\": a file name, \"discard\": true or false}");
+    run([&] { return engine_.OpenFile(name, discard); });
   } else if (path == "/api/export") {
-    run([&] { return engine_.StartExport(StringMember(body, "folder")); });
+    std::string folder;
+    if (!OptionalString(body, "folder", &folder))
+      return Error(400, "expected {\"folder\": a folder name}");
+    run([&] { return engine_.StartExport(folder); });
   } else {
     return Error(404, "no such request");
   }
   extra["ok"] = outcome.Ok;
   if (!outcome.Ok) extra["error"] = outcome.Message;
-  return JsonResponse(outcome.Ok ? 200 : 422, extra);
+  if (outcome.Ok && !outcome.Message.empty()) extra["message"] = outcome.Message;
+  if (outcome.Queued) extra["queued"] = true;
+  if (!outcome.Confirm.empty()) extra["confirm"] = outcome.Confirm;
+  if (!outcome.Suggestion.empty()) extra["suggestion"] = outcome.Suggestion;
+  // A refusal the user may overrule, or that suggests another way, is a conflict, not a fault.
+  const bool conflict = !outcome.Confirm.empty() || !outcome.Suggestion.empty();
+  return JsonResponse(outcome.Ok ? 200 : conflict ? 409 : 422, extra);
 }
 
 }  // namespace apestudio

@@ -36,6 +36,8 @@ Json StudioEngine::State() const {
                 {"undo", document_->UndoDepth()},
                 {"redo", document_->RedoDepth()},
                 {"exporting", Exporting()},
+                {"unsaved", Unsaved()},
+                {"queuedEdits", queued_edits_.size()},
                 {"error", last_error_}};
   // The messages of the run at work: the export's while there is one.
   const SceneRun* working = Exporting() ? export_run_.get() : run_.get();

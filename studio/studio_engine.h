@@ -15,8 +15,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "host/plugin_loader.h"
 #include "platform/windows_types.h"
@@ -38,6 +41,8 @@ struct StudioOptions {
   // The plug-ins' loader, kept by the caller (e.g. one for a whole fuzzing process); null: the
   // engine makes its own.
   PluginLoader* Loader = nullptr;
+  // The first scene is the file SaveName names, so saves replace it without asking.
+  bool SourceIsSaveFile = false;
 };
 
 // A frame as the stream sends it.
@@ -48,17 +53,26 @@ struct PublishedFrame {
 };
 
 // The outcome of a request that changes something: on refusal, the message (one line, for the
-// page to show beside the field).
+// page to show beside the field). A refusal that the user may overrule names the request's field
+// that confirms it (`Confirm`, e.g. "overwrite"), and one that has a way out suggests it.
 struct Outcome {
   bool Ok = true;
   std::string Message;
-  static Outcome Refused(std::string message) { return {false, std::move(message)}; }
+  std::string Confirm;
+  std::string Suggestion;
+  bool Queued = false;  // accepted, to be made later (an edit during an export)
+  static Outcome Refused(std::string message) { return {false, std::move(message), "", "", false}; }
+  static Outcome Ask(std::string confirm, std::string message) {
+    return {false, std::move(message), std::move(confirm), "", false};
+  }
 };
 
 class StudioEngine {
  public:
   // The stream's JPEG quality.
   static constexpr int kJpegQuality = 85;
+  // The most edits that wait for an export.
+  static constexpr std::size_t kMaximumQueuedEdits = 32;
 
   explicit StudioEngine(StudioOptions options);
   ~StudioEngine();
@@ -86,10 +100,17 @@ class StudioEngine {
   // Parses and runs the first scene and publishes its first frame. False with *error when the
   // scene or the device fails.
   bool Open(std::string* error);
-  // Writes the document to `name` inside the folder (the save name when empty).
-  Outcome Save(const std::string& name);
-  // Opens another scene file of the folder (history starts afresh).
-  Outcome OpenFile(const std::string& name);
+  // Writes the document to `name` inside the folder (the save name when empty), changing only
+  // the text of what was edited since the file was opened or last saved (scene_text.h). A file
+  // that exists and was neither opened nor written by the studio is replaced only with
+  // `overwrite`; the first time a file the studio did not create is replaced, it is kept as a
+  // backup (file_writer.h).
+  Outcome Save(const std::string& name, bool overwrite = false);
+  // Opens another scene file of the folder: history, view and run start afresh. With unsaved
+  // changes it asks first, unless `discard`.
+  Outcome OpenFile(const std::string& name, bool discard = false);
+  // Whether the document differs from the file as last opened or saved.
+  bool Unsaved() const;
 
   // --- Edits (engine_edits.cpp) ---
   Outcome Edit(const apescene::Json& path, const apescene::Json& value);
@@ -110,6 +131,8 @@ class StudioEngine {
   int Frame() const;
 
   // --- Export (engine_export.cpp) ---
+  // Renders into `folder`, which must be new or empty (the export writes only its own files);
+  // else it is refused with a free name suggested.
   Outcome StartExport(const std::string& folder);
   apescene::Json ExportProgress() const;
   bool Exporting() const { return export_run_ != nullptr; }
@@ -148,11 +171,13 @@ class StudioEngine {
   bool Prepare(const apescene::SceneSource& source, const std::string& limits_prefix,
                apescene::Json* root, std::unique_ptr<SceneRun>* run, std::string* error);
   // Makes `root` the document (history starts afresh) and `run`, at its first frame, the shown run.
-  Outcome OpenDocument(apescene::Json root, std::unique_ptr<SceneRun> run,
+  Outcome OpenDocument(apescene::Json root, std::string text, std::unique_ptr<SceneRun> run,
                        const std::string& error);
 
   // --- Export (engine_export.cpp) ---
   void TickExport();
+  // Makes the edits that waited for the export, noting those refused.
+  void RunQueuedEdits();
 
   // --- The engine's thread (engine_thread.cpp) ---
   // Hands `frame` to the threads waiting in WaitFrame.
@@ -164,6 +189,14 @@ class StudioEngine {
   PluginLoader& loader_;
   TestClock clock_;
   std::unique_ptr<SceneDocument> document_;
+  // The file as last opened or saved: its text and its document, which a save patches.
+  std::string saved_text_;
+  apescene::Json saved_root_;
+  // Files of the folder the studio opened or wrote (replaced without asking), those it created
+  // (replaced without a backup) and those it has backed up already.
+  std::set<std::filesystem::path> own_files_;
+  std::set<std::filesystem::path> created_files_;
+  std::set<std::filesystem::path> backed_up_files_;
   std::unique_ptr<SceneRun> run_;
   JpegEncoder jpeg_;
   bool playing_ = true;
@@ -184,6 +217,8 @@ class StudioEngine {
   std::string export_folder_;
   std::string export_error_;
   bool export_finished_ = false;
+  std::vector<std::pair<apescene::Json, apescene::Json>> queued_edits_;  // path, value
+  apescene::Json queued_refusals_ = apescene::Json::array();
 
   // Between threads.
   std::thread thread_;

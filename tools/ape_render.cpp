@@ -1,6 +1,6 @@
 // ape-render: renders a scene file (or the built-in fountain) with the particle emitter through a
 // real device, and leaves numbered frames, a contact sheet, a GIF preview and per-frame
-// statistics in a folder.
+// statistics in a folder, and a video of the frames when asked.
 //
 // Exit status: 0 done; 1 the device or the output failed; 2 a bad command line or scene file
 // (then nothing is written).
@@ -28,6 +28,7 @@
 #include "player/render_output.h"
 #include "player/scene_player.h"
 #include "player/summary.h"
+#include "player/video_writer.h"
 #include "scene/link_reference.h"
 #include "scene/link_reference_text.h"
 #include "scene/scene_loader.h"
@@ -49,6 +50,8 @@ struct Options {
   bool check = false;                     // load and check only
   std::optional<std::string> list_links;  // a channel type, or empty for every type
   std::optional<double> at;               // seconds: render only the frame shown then
+  std::string video;                      // a video file of the frames, too
+  bool overwrite = false;                 // the video may replace a file of its name
 };
 
 int Fail(int status, const std::string& message) {
@@ -64,6 +67,38 @@ bool ParseSize(const std::string& text, int* width, int* height) {
   *width = std::stoi(match[1]);
   *height = std::stoi(match[2]);
   return *width >= 1 && *height >= 1 && *width <= 8192 && *height <= 8192;
+}
+
+std::string ShowNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+struct AtFrame {
+  int Frame = 1;
+  std::string Note;   // said on stderr when the frame's moment is not the one asked for
+  std::string Error;  // the moment lies beyond the scene's end
+};
+
+// Frame n shows the scene n / fps seconds in. The moment 0 s comes before the first frame (nothing
+// has run yet), so the earliest moment a frame shows is 1 / fps: --at 0 gives frame 1.
+AtFrame FrameAt(double seconds, const apescene::RenderSettings& settings) {
+  AtFrame at;
+  const int last = settings.FrameCount();
+  const long frame = std::lround(seconds * settings.Fps);
+  const std::string asked = "--at " + ShowNumber(seconds);
+  if (frame > last) {
+    at.Error = asked + ": the scene ends at " + ShowNumber(last / settings.Fps) + " s (frame " +
+               std::to_string(last) + " at " + ShowNumber(settings.Fps) +
+               " fps); give a moment up to that, or more --frames";
+  } else if (frame < 1) {
+    at.Note = asked + ": frame 1 shows " + ShowNumber(1 / settings.Fps) +
+              " s, the first moment rendered (frame n shows n / fps seconds)";
+  } else {
+    at.Frame = static_cast<int>(frame);
+  }
+  return at;
 }
 
 std::string DefaultOutFolder(const std::string& scene) {
@@ -115,12 +150,24 @@ int Render(const Options& options) {
   if (options.fps) settings.Fps = *options.fps;
   if (options.seed) settings.Seed = *options.seed;
   // The frame that shows the moment asked for; the frames before it run all the same.
-  if (options.at)
-    settings.Frames = std::max(1, static_cast<int>(std::lround(*options.at * settings.Fps)));
+  if (options.at) {
+    const AtFrame at = FrameAt(*options.at, settings);
+    if (!at.Error.empty()) return Fail(kExitBadInput, at.Error);
+    if (!at.Note.empty() && !options.quiet)
+      std::fprintf(stderr, "ape-render: %s\n", at.Note.c_str());
+    settings.Frames = at.Frame;
+  }
   if (!options.size.empty() && !ParseSize(options.size, &settings.Width, &settings.Height))
     return Fail(kExitBadInput,
                 "--size: expected WIDTHxHEIGHT (1 to 8192 each), got \"" + options.size + "\"");
   const int frames = settings.FrameCount();
+  std::string video_kind;
+  if (!options.video.empty() && !options.check) {
+    if (options.device != "gl") return Fail(kExitBadInput, "--video needs pixels: --device gl");
+    if (options.at) return Fail(kExitBadInput, "--video writes every frame: leave out --at");
+    if (!apeplayer::VideoWriter::KindOf(options.video, &video_kind, &error))
+      return Fail(kExitBadInput, "--video: " + error);
+  }
 
   Qen_HostContext context;
   Qen_HostContext::ScopedCurrent current(&context);
@@ -156,6 +203,15 @@ int Render(const Options& options) {
       std::fprintf(stderr, "ape-render: %s\n",
                    apescene::FormatWarning(scene->SourceName, warning).c_str());
 
+  // Made before the output folder is touched: a video that cannot be made changes nothing.
+  apeplayer::VideoWriter video;
+  if (!video_kind.empty() && !video.Open(options.video, settings.Width, settings.Height,
+                                         settings.Fps, options.overwrite, &error))
+    return Fail(kExitFailure, "--video: " + error +
+                                  (!options.overwrite && std::filesystem::exists(options.video)
+                                       ? " (--overwrite replaces it)"
+                                       : ""));
+
   apeplayer::RenderOutput output;
   const std::string folder = options.out.empty() ? DefaultOutFolder(options.scene) : options.out;
   if (!output.Open(folder, frames, settings.Fps, options.device == "gl", &error,
@@ -168,7 +224,9 @@ int Render(const Options& options) {
   const auto start = std::chrono::steady_clock::now();
   renderer.Prime();
   for (int frame = 1; frame <= frames; ++frame) {
-    if (!output.AddFrame(renderer.RenderFrame(frame), &error)) {
+    const apeplayer::FrameResult result = renderer.RenderFrame(frame);
+    if (!output.AddFrame(result, &error) ||
+        (!video_kind.empty() && !video.AddFrame(result.Picture, &error))) {
       progress.Finish();
       return Fail(kExitFailure, error);
     }
@@ -176,6 +234,7 @@ int Render(const Options& options) {
   }
   progress.Finish();
   if (!output.Finish(&error)) return Fail(kExitFailure, error);
+  if (!video_kind.empty() && !video.Finish(&error)) return Fail(kExitFailure, error);
 
   apeplayer::SummaryFacts facts;
   facts.SceneName = scene->SourceName;
@@ -191,6 +250,9 @@ int Render(const Options& options) {
   facts.FramesWritten = output.FramesWritten();
   if (options.at) facts.OnlyFrameFile = apeplayer::RenderOutput::FrameFileName(frames, frames);
   std::printf("%s\n", apeplayer::RenderSummary(facts, output.Stats().Summarise()).c_str());
+  if (!video_kind.empty())
+    std::printf("Video: %s, %d frames of %s at %s fps.\n", options.video.c_str(),
+                video.FramesWritten(), video_kind.c_str(), ShowNumber(settings.Fps).c_str());
   scene.reset();  // its channels go before the loader unloads their libraries
   return 0;
 }
@@ -230,9 +292,14 @@ int main(int argc, char** argv) {
                  "TYPE): index, type, unit, default and meaning")
       ->expected(0, 1)
       ->type_name("[TYPE]");
+  app.add_option("--video", options.video,
+                 "also write the frames as a video: FILE.mp4 (H.264; even sizes only) or "
+                 "FILE.webm (VP9); an existing file is never replaced without --overwrite")
+      ->type_name("FILE");
+  app.add_flag("--overwrite", options.overwrite, "let --video replace a file of its name");
   app.add_option("--at", options.at,
-                 "render only the frame that shows this moment (frame_NNNN.png and stats.csv; "
-                 "the frames before it are simulated)")
+                 "render only the frame that shows this moment, frame round(SECONDS x fps) and "
+                 "at least 1 (frame_NNNN.png and stats.csv; the frames before it are simulated)")
       ->check(CLI::Range(0.0, 3600.0));
   try {
     app.parse(argc, argv);

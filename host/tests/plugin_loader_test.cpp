@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -83,6 +84,18 @@ TEST_F(PluginFolderTest, FailuresAreNamedAndDependenciesLoadInOrder) {
   EXPECT_TRUE(entries[1].TypeGuid == kObjectDataGuid && entries[2].TypeGuid == kValueGuid &&
               entries[3].TypeGuid == kDependent);
   EXPECT_NE(loader.GetTypeRecord(kObjectDataGuid), nullptr);
+}
+
+// APE_PLUGIN_DIR names the folder when set; without it a host that is not installed (no
+// ape-particles/plugins beside its library, see embed_examples) uses the build's.
+TEST(DefaultPluginFolderTest, TheEnvironmentsElseTheBuilds) {
+  setenv("APE_PLUGIN_DIR", "/else/where", 1);
+  EXPECT_EQ(PluginLoader::DefaultPluginFolder(), "/else/where");
+  setenv("APE_PLUGIN_DIR", "", 1);
+  EXPECT_EQ(PluginLoader::DefaultPluginFolder(), BUILD_PLUGIN_DIR);
+  unsetenv("APE_PLUGIN_DIR");
+  EXPECT_EQ(PluginLoader::DefaultPluginFolder(), BUILD_PLUGIN_DIR);
+  setenv("APE_PLUGIN_DIR", BUILD_PLUGIN_DIR, 1);  // as ctest gives it
 }
 
 }  // namespace

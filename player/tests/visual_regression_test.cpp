@@ -64,6 +64,7 @@ struct SheetCase {
   const char* Scene;
   const char* From = nullptr;  // a piece of the scene's text replaced by To; none: unaltered
   const char* To = nullptr;
+  friend void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class VisualRegressionTest : public ::testing::TestWithParam<SheetCase> {};

@@ -89,6 +89,33 @@ TEST(SceneCheck, EachMistakeGivesExactlyItsWarnings) {
       {"EnvelopeJumpIsFine", R"({"Size Envelope": [[0, 0.1], [0.5, 0.1], [0.5, 0.05]]})", ""},
       {"ThreeKeysAtOneX", R"({"Size Envelope": [[0, 0.1], [0, 0.2], [0, 0.3], [1, 0]]})", "fx.links.\"Size Envelope\"[1]: never read\n"},
       {"ChannelLinkedNowhere", "{}", "glow: linked nowhere\n", R"("glow": {"type": "Texture", "image": "dot"})"},
+      {"NegativeSizeEnvelope", R"({"Size Envelope": [[0, -0.1], [1, -0.05]]})", "fx.links.\"Size Envelope\": none is seen\n"},
+      {"SizeEnvelopeDippingBelowZero", R"({"Size Envelope": [[0, 0.1], [1, -0.1]]})", "fx.links.\"Size Envelope\": below 0 at some ages\n"},
+      {"ParticleCountNotWhole", R"({"ParticleCount": 2.5})", "fx.links.ParticleCount: 2.5 is cut to its whole part\n"},
+      {"ParticleCountZero", R"({"ParticleCount": 0})", "fx.links.ParticleCount: a pool of 1 record\n"},
+      {"SpinOnPointSprites", R"({"Hardware Particles?": 1, "SpinSpeed_Min": 0.01, "SpinSpeed_Max": 0.02})",
+       "fx.links.SpinSpeed_Min: point sprites never spin\n"},
+      {"SpinPerSecondWrittenPerStep", R"({"SpinSpeed_Min": 3, "SpinSpeed_Max": 6})", "fx.links.SpinSpeed_Max: 57.2958 turns a second\n"},
+      // 30 units/s: out of the default camera's view, 3.4 units away, within 4 frames of a 2 s life.
+      {"SpeedModeratelyTooFast", R"({"InitialForce_Strength": 0.5})", "fx.links.InitialForce_Strength: 30 units/s, so particles cross\n"},
+      {"MeshEmitterMovedByItsTransform", R"({"Emitter": {"shape": "disc", "radius": 0.1, "transform": {"translation": [0, 2, 0]}}})",
+       "fx.links.Emitter: {\"translation\": [0, 2, 0]}\n"},
+      {"MeshEmitterTurnedByItsTransform", R"({"Emitter": {"shape": "disc", "radius": 0.1, "transform": {"rotation": [90, 0, 0]}}})",
+       "fx.links.Emitter: turns or scales it\n"},
+      {"BurstInOneFrame", R"({"Births Per Second": 30000, "ParticleCount": 1000,
+                             "Emitter_Active?": {"keys": [[0, 1], [0.05, 0]], "interpolation": "hold"}})",
+       "fx.links.\"Births Per Second\": a burst: about 1000 particles are born in the frame at 0.0333333 s\n"},
+      {"WholePoolBornAtOnce", R"({"Births Per Second": 6000})", "fx.links.\"Births Per Second\": a burst: about 200 particles\n"},
+      // Particles rise from 1 unit up and fall onto a floor turned upside down.
+      {"MeshColliderFacingAway", R"({"Emitter Motion": {"translation": [0, 1, 0]}, "MultiCollisionManager": "floor", "Bounce Rate": 1})",
+       "floor.colliders[0].mesh: reach its back first\n",
+       R"("floor": {"type": "MultiCollisionManager", "colliders": [{"shape": "mesh", "mesh": {"shape": "quad", "size": [6, 6],
+                                                                   "transform": {"rotation": [180, 0, 0]}}}]})"},
+      {"MeshColliderFacingThem", R"({"Emitter Motion": {"translation": [0, 1, 0]}, "MultiCollisionManager": "floor", "Bounce Rate": 1})", "",
+       R"("floor": {"type": "MultiCollisionManager", "colliders": [{"shape": "mesh", "mesh": {"shape": "quad", "size": [6, 6]}}]})"},
+      {"PlaneColliderFacingAway", R"({"Emitter Motion": {"translation": [0, 1, 0]}, "MultiCollisionManager": "floor", "Bounce Rate": 1})",
+       "floor: a plane with normal [0, -1, 0]: particles of \"fx\" reach its back first\n",
+       R"("floor": {"type": "MultiCollisionManager", "colliders": [{"shape": "plane", "point": [0, 0, 0], "normal": [0, -1, 0]}]})"},
   };
   // clang-format on
   for (const CheckCase& c : cases) {
@@ -130,20 +157,25 @@ TEST(SceneCheck, SceneWideWarningHasNoPlace) {
             "particle will be drawn");
 }
 
+// The scenes of the docs' pictures load too; those that show a mistake warn about it.
 TEST(SceneCheck, EveryExampleSceneLoadsWithoutWarnings) {
   int scenes = 0;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(APE_SOURCE_DIR) + "/scenes")) {
-    if (entry.path().extension() != ".json") continue;
-    ++scenes;
-    TestHost host;
-    std::string error;
-    const auto scene = apescene::LoadSceneFile(entry.path().string(), host.Loader, &error);
-    ASSERT_NE(scene, nullptr) << error;
-    for (const apescene::SceneWarning& w : scene->Warnings)
-      ADD_FAILURE() << FormatWarning(scene->SourceName, w);
+  for (const char* folder : {"/scenes", "/docs/images/scenes"}) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(APE_SOURCE_DIR + std::string(folder))) {
+      if (entry.path().extension() != ".json") continue;
+      ++scenes;
+      TestHost host;
+      std::string error;
+      const auto scene = apescene::LoadSceneFile(entry.path().string(), host.Loader, &error);
+      ASSERT_NE(scene, nullptr) << error;
+      const std::string name = entry.path().stem();
+      EXPECT_EQ(scene->Warnings.size(),
+                name == "burst_spread" || name == "collider_faces" ? 1u : 0u)
+          << (scene->Warnings.empty() ? "" : FormatWarning(scene->SourceName, scene->Warnings[0]));
+    }
   }
-  EXPECT_GE(scenes, 6);
+  EXPECT_GE(scenes, 12);
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ std::string Nested(int levels) {
 const std::string kNeedsRate =
     "a per-second value needs the emitter's \"Logic Updates Per Second\" as a number above 0 "
     "among its links";
-const std::string kOnlyPerStep =
-    "only the emitter's per-logic-step number and vector links may be written per second "
-    "(docs/links.md lists their units)";
+const std::string kOrPerStep =
+    "or write the value per logic step (divided by the emitter's \"Logic Updates Per Second\", "
+    "squared for a force)";
 
 TEST(SceneErrors, EachFaultGivesItsExactMessage) {
   // clang-format off
@@ -64,7 +64,7 @@ TEST(SceneErrors, EachFaultGivesItsExactMessage) {
       {"ReservedName", WithEmitterLinks("{}", R"("camera.eye": {"type": "Value"})"),
        ":1: channels.\"camera.eye\": the name \"camera.eye\" is reserved for the camera's eye position"},
       {"UnknownImage", WithChannel(R"({"type": "Texture", "image": "star"})"),
-       ":1: channels.thing.image: unknown built-in image \"star\" (known: dot, spark, ring, puff)"},
+       ":1: channels.thing.image: unknown built-in image \"star\" (known: dot, spark, ring, puff, streak)"},
       {"ShapeParameterOfAnotherShape", WithChannel(R"({"type": "3D ObjectData", "shape": "box", "radius": 1})"),
        ":1: channels.thing.radius: does not apply to a box"},
       {"NumberTooLargeForAFloat", WithChannel(R"({"type": "Value", "value": 1e300})"),
@@ -84,9 +84,23 @@ TEST(SceneErrors, EachFaultGivesItsExactMessage) {
        WithEmitterLinks("{\"Logic Updates Per Second\": {\"keys\": [[0, 30], [1, 60]]},\n\"InitialForce_Strength\": {\"per_second\": 1}}"),
        ":2: channels.fx.links.InitialForce_Strength: " + kNeedsRate + ", not animated"},
       {"PerSecondOfALinkWithoutASteppedUnit", WithEmitterLinks(R"({"Logic Updates Per Second": 60, "Lifespan_Min": {"per_second": 1}})"),
-       ":1: channels.fx.links.Lifespan_Min: " + kOnlyPerStep},
-      {"PerSecondOfAnotherChannel", WithChannel(R"({"type": "AdvPE_Attractor", "links": {"Strength": {"per_second_squared": 1}}})"),
-       ":1: channels.thing.links.Strength: " + kOnlyPerStep},
+       ":1: channels.fx.links.Lifespan_Min: this link's unit is seconds, not per logic step: write the value itself "
+       "(docs/links.md lists the units)"},
+      // Attractor and smoke settings take the rate of the emitters that use them.
+      {"PerSecondOfAnAttractorNoEmitterUses", WithChannel(R"({"type": "AdvPE_Attractor", "links": {"Strength": {"per_second_squared": 1}}})"),
+       ":1: channels.thing.links.Strength: a per-second value needs the logic rate of the emitter that uses this "
+       "AdvPE_Attractor, but no emitter links it: link it from an emitter, " + kOrPerStep},
+      {"PerSecondSharedByEmittersOfTwoRates", WithEmitterLinks(R"({"Logic Updates Per Second": 60, "SmokeSettings": "s"})",
+       R"("s": {"type": "AdvPE_SmokeSettings", "links": {"Repulsion Envelope": {"per_second_squared": [[0, 1], [1, 0]]}}},
+          "fx0": {"type": "AdvancedParticleEmitter", "links": {"5": 30, "SmokeSettings": "s"}})"),
+       ":1: channels.s.links.\"Repulsion Envelope\": emitters \"fx0\" (30 logic steps a second) and \"fx\" (60 logic steps "
+       "a second) both use this AdvPE_SmokeSettings, so no one per-step value fits both: give each emitter its own, " + kOrPerStep},
+      {"PerSecondOfAnAttractorWhoseEmitterRateIsAnimated",
+       WithEmitterLinks(R"({"Logic Updates Per Second": {"keys": [[0, 30], [1, 60]]}, "Attractors": {"strength": {"per_second_squared": 1}}})"),
+       ":1: channels.fx.links.Attractors.strength: " + kNeedsRate + ", not animated (emitter \"fx\" uses this AdvPE_Attractor)"},
+      {"PerSecondSettingOfTheWrongForm", WithChannel(R"({"type": "AdvPE_Attractor", "vortex_strength": {"per_second": 1}})"),
+       ":1: channels.thing.vortex_strength: this setting's unit is units per logic step per logic step (added to the "
+       "velocity each step): write {\"per_second_squared\": ...}"},
       {"PerSecondBeyondAFloat",
        WithEmitterLinks("{\"Logic Updates Per Second\": 1e-30,\n\"GlobalForce\": {\"per_second_squared\": [0, 1e30, 0]}}"),
        ":2: channels.fx.links.GlobalForce.per_second_squared: per logic step this value is beyond the range of a float"},
@@ -95,6 +109,9 @@ TEST(SceneErrors, EachFaultGivesItsExactMessage) {
        ":1: channels.fx.links.\"Multiplicative Size Offset Max\": unknown link name for AdvancedParticleEmitter (did you "
        "mean \"Mulitplicative Size Offset Max (a multiplier between 1 and this is generated)\"?); ape-render --list-links "
        "AdvancedParticleEmitter lists them all"},
+      {"SuggestionOfTheLinksTypeOnly", WithEmitterLinks(R"({"Attractors": ["swirl"]})",
+       R"("swirm": {"type": "3D ObjectData", "shape": "disc"}, "twirl": {"type": "AdvPE_Attractor"})"),
+       ":1: channels.fx.links.Attractors[0]: no channel is named \"swirl\" (did you mean \"twirl\"?)"},
       {"ChannelByItsWords", WithEmitterLinks(R"({"Particle Texture": "glow"})", R"("glow dot": {"type": "Texture", "image": "dot"})"),
        ":1: channels.fx.links.\"Particle Texture\": no channel is named \"glow\" (did you mean \"glow dot\"?)"},
       {"BuiltInImageAsAChannel", WithEmitterLinks(R"({"Particle Texture": "spark"})"),
@@ -135,7 +152,7 @@ TEST(SceneErrors, SceneFilesAreNamed) {
   EXPECT_EQ(error,
             "/nonexistent/scene.json: cannot open the scene file (No such file or directory)");
   EXPECT_EQ(apescene::LoadSceneFile(folder.Path(), host.Loader, &error), nullptr);
-  EXPECT_EQ(error, folder.Path() + ": is a folder, not a scene file");
+  EXPECT_EQ(error, folder.Path() + ": cannot open the scene file (it is a folder)");
 }
 
 }  // namespace

@@ -133,6 +133,34 @@ TEST_F(SceneValueTest, EveryKindOfValueBecomesTheRightChannel) {
   }
 }
 
+// Attractor and smoke settings written per second load as their per-step forms at the rate of the
+// emitter that uses them (50 steps a second, given after them).
+TEST_F(SceneValueTest, PerSecondAttractorAndSmokeSettingsEqualTheirPerStepForms) {
+  const auto seen = [&](const std::string& strength, const std::string& vortex,
+                        const std::string& link, const std::string& repulsion) {
+    EXPECT_TRUE(Load(WithEmitterLinks(
+        R"({"Attractors": ["a"], "SmokeSettings": "s", "Logic Updates Per Second": 50})",
+        R"("a": {"type": "AdvPE_Attractor", "strength": )" + strength + R"(, "vortex_strength": )" +
+            vortex + R"(, "links": {"Strength": )" + link + R"(}},
+           "s": {"type": "AdvPE_SmokeSettings", "links": {"Repulsion Envelope": )" +
+            repulsion + "}}")));
+    scene_->Animate(0.5);
+    auto* a = Named<Tev_AdvPE_Attractor>("a");
+    std::ostringstream text;
+    text << a->Strength * 1e4f << ' ' << a->VortexStrength * 1e4f << ' '
+         << Describe(a->GetChild(Tev_AdvPE_Attractor::kLinkStrength)) << ' '
+         << Describe(scene_->Find("s")->GetChild(0));
+    return text.str();
+  };
+  EXPECT_EQ(
+      seen(R"({"per_second_squared": {"keys": [[0, 5], [1, 10]]}})",
+           R"({"per_second_squared": -2.5})", R"({"per_second_squared": 7.5})",
+           R"({"per_second_squared": [[0, 2.5], [1, 0]]})"),
+      seen(R"({"keys": [[0, 0.002], [1, 0.004]]})", "-0.001", "0.003", "[[0, 0.001], [1, 0]]"));
+  EXPECT_EQ(seen("0.002", "0", "0.003", "[[0, 0.001], [1, 0]]"),
+            "20 0 value 0.003 envelope 0.00075 0.0005");
+}
+
 TEST_F(SceneValueTest, ChannelsAreLinkedByNameInlineAndInListsInOrder) {
   ASSERT_TRUE(Load(
       WithEmitterLinks(R"({"Lifespan_Min": "life", "Lifespan_Max": "life", "LookAt": "camera.eye",

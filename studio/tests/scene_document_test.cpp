@@ -7,6 +7,7 @@
 
 #include "scene/scene_writer.h"
 #include "studio/scene_document.h"
+#include "studio/scene_text.h"
 
 namespace apestudio {
 namespace {
@@ -69,31 +70,108 @@ TEST(SceneDocument, PathsThatLeadNowhereAreRefused) {
   }
 }
 
-// The history walks back and forth, each step with the path of the edit it undoes or redoes.
+// The history walks back and forth, each step with the path of the edit it undoes or redoes,
+// and restores what an edit added or removed in its place among its neighbours.
 TEST(SceneDocument, UndoAndRedoWalkTheHistory) {
-  SceneDocument document(Json::object({{"v", 0}}));
-  EXPECT_EQ(document.UndoTarget(), nullptr);
+  SceneDocument document(Json::parse(R"({"v": 0, "w": [1, 2]})"));
+  Json root, path;
+  EXPECT_FALSE(document.UndoPreview(&root, &path));
   EXPECT_FALSE(document.Undo());
-  for (int i = 1; i <= 3; ++i) document.Commit(Json::object({{"v", i}}), Json::array({"v", i}));
-  ASSERT_TRUE(document.Undo());
-  ASSERT_NE(document.UndoTarget(), nullptr);
-  EXPECT_EQ(document.UndoTarget()->Root["v"], 1);
-  EXPECT_EQ(document.UndoTarget()->Path, Json::array({"v", 2}));
-  ASSERT_TRUE(document.Undo());
-  EXPECT_EQ(document.Root()["v"], 1);
-  EXPECT_EQ(document.RedoTarget()->Path, Json::array({"v", 2}));
-  ASSERT_TRUE(document.Redo());
-  EXPECT_EQ(document.Root()["v"], 2);
-  EXPECT_EQ(document.RedoTarget()->Path, Json::array({"v", 3}));
+  const Json kStates[] = {Json::parse(R"({"v": 1, "w": [1, 2]})"),      // replaced
+                          Json::parse(R"({"w": [1, 2]})"),              // removed
+                          Json::parse(R"({"w": [1, 2], "v": 3})"),      // added at the end
+                          Json::parse(R"({"w": [1, 2, 4], "v": 3})")};  // appended
+  const Json kPaths[] = {{"v"}, {"v"}, {"v"}, {"w", 2}};
+  for (int i = 0; i < 4; ++i) document.Commit(kStates[i], kPaths[i]);
+  for (int i = 3; i >= 0; --i) {
+    ASSERT_TRUE(document.UndoPreview(&root, &path));
+    EXPECT_EQ(path, kPaths[i]);
+    ASSERT_TRUE(document.Undo());
+    EXPECT_EQ(document.Root().dump(),
+              (i ? kStates[i - 1] : Json::parse(R"({"v": 0, "w": [1, 2]})")).dump());
+    EXPECT_EQ(root, document.Root());
+  }
+  ASSERT_TRUE(document.RedoPreview(&root, &path) && document.Redo());
+  EXPECT_EQ(path, kPaths[0]);
+  EXPECT_EQ(document.Root(), kStates[0]);
   // A new edit drops what could have been redone.
-  document.Commit(Json::object({{"v", 9}}), Json::array({"v", 9}));
+  document.Commit(Json::object({{"v", 9}}), Json::array({"v"}));
   EXPECT_FALSE(document.Redo());
-  EXPECT_EQ(document.UndoDepth(), 3u);
-  while (document.Undo()) continue;
-  EXPECT_EQ(document.Root()["v"], 0);
+  EXPECT_EQ(document.UndoDepth(), 2u);
   for (std::size_t i = 1; i <= SceneDocument::kHistoryLimit + 5; ++i)
     document.Commit(Json::object({{"v", i}}), Json::array({"v"}));
   EXPECT_EQ(document.UndoDepth(), SceneDocument::kHistoryLimit);
+}
+
+// Large edits keep only as much history as its memory bound holds, dropping the oldest first.
+TEST(SceneDocument, HistoryIsBoundedByItsMemory) {
+  SceneDocument document(Json::object({{"description", ""}}));
+  const std::size_t edits = 100;
+  for (std::size_t i = 0; i < edits; ++i)
+    document.Commit(Json::object({{"description", std::string(1 << 20, char('a' + i % 26))}}),
+                    Json::array({"description"}));
+  EXPECT_LE(document.HistoryBytes(), SceneDocument::kHistoryBytes);
+  EXPECT_GT(document.UndoDepth(), 10u);
+  EXPECT_LT(document.UndoDepth(), edits);
+  while (document.Undo()) continue;  // back to the oldest kept: a megabyte of its own letter
+  EXPECT_EQ(document.Root()["description"].get<std::string>()[0],
+            char('a' + (edits - 1 - document.RedoDepth()) % 26));
+}
+
+// A save rewrites only what changed: each row's edit changes the text by its replacements only.
+TEST(SceneText, SavesChangeOnlyTheEditedText) {
+  const std::string text = R"(// a test scene
+{
+  "fps": 30,  // frames a second
+  "camera": {"eye": [0, 1, -5], "fov": 45},
+  "channels": {
+    "fx": {
+      "type": "AdvancedParticleEmitter",
+      "links": {
+        "Births Per Second": 450,  // busy
+        "Lifespan_Max": 2.5e0,
+        "Size Envelope": [[0, 1], [1, 0]]
+      }
+    }
+  }
+}
+)";
+  const Json links = {"channels", "fx", "links"};
+  const auto at = [&](std::initializer_list<Json> more) {
+    Json path = links;
+    for (const Json& step : more) path.push_back(step);
+    return path;
+  };
+  struct Case {
+    const char* What;
+    Json Path, Value;
+    std::vector<std::pair<std::string, std::string>> Replaced;  // old text, new text
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"a number", {"fps"}, 60, {{"30,", "60,"}}},
+      {"inside a line", {"camera", "fov"}, 50, {{"45}", "50}"}}},
+      {"a key of a list", at({"Size Envelope", 1}), {1, 0.5}, {{"[1, 0]]", "[1, 0.5]]"}}},
+      {"a member with its comment", at({"Births Per Second"}), nullptr, {{"        \"Births Per Second\": 450,  // busy\n", ""}}},
+      {"the last member", at({"Size Envelope"}), nullptr, {{"2.5e0,\n        \"Size Envelope\": [[0, 1], [1, 0]]\n", "2.5e0\n"}}},
+      {"a new member on its own line", at({"Emitter_Active?"}), 1, {{"[1, 0]]\n", "[1, 0]],\n        \"Emitter_Active?\": 1\n"}}},
+      {"a new member in a line", {"camera", "up"}, {0, 1, 0}, {{"45}", "45, \"up\": [0, 1, 0]}"}}},
+  };
+  // clang-format on
+  const Json before = Json::parse(text, nullptr, true, /*ignore_comments=*/true);
+  std::string patched;
+  ASSERT_TRUE(PatchSceneText(text, before, before, &patched));
+  EXPECT_EQ(patched, text) << "a save without edits";
+  for (const Case& c : cases) {
+    Json after;
+    std::string error;
+    ASSERT_TRUE(SceneDocument(before).WithEdit(c.Path, c.Value, &after, &error)) << c.What;
+    std::string expected = text;
+    for (const auto& [old_text, new_text] : c.Replaced)
+      expected.replace(expected.find(old_text), old_text.size(), new_text);
+    ASSERT_TRUE(PatchSceneText(text, before, after, &patched)) << c.What;
+    EXPECT_EQ(patched, expected) << c.What;
+  }
 }
 
 // Every example scene reads back from what the writer makes as the same document, keys in their

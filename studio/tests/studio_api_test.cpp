@@ -1,6 +1,6 @@
 // The HTTP interface as the server hands it requests: who is let in, what bodies are taken, and
 // what each answer holds.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "studio/studio_api.h"
 #include "studio/tests/studio_fixture.h"
@@ -9,6 +9,9 @@ namespace apestudio {
 namespace {
 
 using apescene::Json;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
 
 constexpr char kToken[] = "feedfacefeedfacefeedfacefeedface";
 constexpr char kHost[] = "127.0.0.1:4567";
@@ -77,6 +80,13 @@ TEST_F(StudioApiTest, OnlyRequestsOfThisStudioAreAnswered) {
 TEST_F(StudioApiTest, BadBodiesAreRefusedWithAReason) {
   std::string deep =
       "{\"path\": [\"fps\"], \"value\": " + std::string(100, '[') + std::string(100, ']') + "}";
+  Json keys = Json::array(), channels = Json::object();
+  for (int i = 0; i <= 1000; ++i) keys.push_back({i / 1000.0, 1});
+  for (int i = 0; i <= 256; ++i) channels["v" + std::to_string(i)] = {{"type", "Value"}};
+  const auto edit = [](const Json& path, const Json& value) {
+    return Json{{"path", path}, {"value", value}}.dump();
+  };
+  const Json count = {"channels", "sparks", "links", "ParticleCount"};
   struct Case {
     const char* What;
     std::string Method, Path, Body;
@@ -100,6 +110,15 @@ TEST_F(StudioApiTest, BadBodiesAreRefusedWithAReason) {
       {"an unknown request", "POST", "/api/explode", "{}", 404},
       {"an unknown page", "GET", "/etc/passwd", "", 404},
       {"another method", "PUT", "/api/edit", "{}", 405},
+      {"a save name that is no string", "POST", "/api/save", R"({"name": 5})", 400},
+      {"a discard that is no yes or no", "POST", "/api/open", R"({"name": "a.json", "discard": "yes"})", 400},
+      {"a name part too long to back up", "POST", "/api/save", "{\"name\": \"" + std::string(201, 'a') + ".json\"}", 422},
+      {"a frame a thousand seconds long", "POST", "/api/edit", edit({"fps"}, 0.001), 422},
+      {"a camera without up", "POST", "/api/edit", edit({"camera", "up"}, {0, 0, 0}), 422},
+      {"part of a particle", "POST", "/api/edit", edit(count, 2.5), 422},
+      {"no particles", "POST", "/api/edit", edit(count, 0), 422},
+      {"too many keys", "POST", "/api/edit", edit({"channels", "sparks", "links", "Size Envelope"}, keys), 422},
+      {"too many channels", "POST", "/api/edit", edit({"channels"}, channels), 422},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -107,7 +126,10 @@ TEST_F(StudioApiTest, BadBodiesAreRefusedWithAReason) {
     const HttpResponse response = api_->Handle(Request(c.Method, c.Path, c.Body));
     EXPECT_EQ(response.Status, c.Status) << c.What << ": " << response.Body;
     EXPECT_EQ(JsonOf(response)["ok"], false) << c.What;
-    EXPECT_NE(JsonOf(response)["error"], "") << c.What;
+    // In the user's words: no library's exception tags.
+    EXPECT_THAT(JsonOf(response)["error"].get<std::string>(),
+                AllOf(Not(IsEmpty()), Not(HasSubstr("exception")), Not(HasSubstr("std::"))))
+        << c.What;
     EXPECT_EQ(engine_->Document(), before) << c.What;
   }
 }

@@ -22,7 +22,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 ARGS = None
 WAIT_SECONDS = 60  # an upper bound only: on a loaded machine or under the sanitizers it is slow
@@ -109,12 +109,60 @@ class StudioPage(unittest.TestCase):
             self.browser.find_element(By.ID, 'play').click()
         self.wait_for(lambda b: self.script('window.studio.state.playing') == playing)
 
+    def document(self):
+        return self.browser.execute_async_script(
+            "const done = arguments[0]; fetch('/api/document', {headers: {'X-Studio-Token': "
+            "document.querySelector('meta[name=studio-token]').content}}).then(r => r.json()).then(done);")
+
+    def links(self):
+        return self.document()['channels']['sparks']['links']
+
+    def write(self, name, text):
+        with open(os.path.join(self.folder, name), 'w') as out:
+            out.write(text)
+
+    def read(self, name):
+        with open(os.path.join(self.folder, name)) as source:
+            return source.read()
+
+    def choose(self, choice, question=''):
+        """Answers the page's question (which must hold `question`) with the button `choice`."""
+        self.wait_for(lambda b: b.find_element(By.ID, 'ask').get_attribute('open') is not None, 'a question')
+        self.assertIn(question, self.browser.find_element(By.ID, 'ask-text').text)
+        button = [b for b in self.browser.find_elements(By.CSS_SELECTOR, '#ask-choices button') if b.text == choice]
+        button[0].click()
+
+    def name_and_click(self, name, button, box='save-name'):
+        field = self.browser.find_element(By.ID, box)
+        field.clear()
+        field.send_keys(name)
+        self.browser.find_element(By.ID, button).click()
+
+    def open_scene(self, name, text):
+        self.write(name, text)
+        self.name_and_click(name, 'open')
+        if self.script('window.studio.state.unsaved'):
+            self.choose('Discard', 'not saved')
+        self.wait_for(lambda b: self.script('window.studio.state.scene') == name, 'opened ' + name)
+        self.wait_for(lambda b: self.script('window.studio.inspectorRevision === window.studio.state.revision'),
+                      'the inspector shows ' + name)
+
+    def api(self, path, body):
+        self.browser.execute_script('window.studio.api(arguments[0], arguments[1])', path, body)
+
+    def act(self, link, selector, action):
+        """Does `action` to the field's element, again if the inspector is drawn afresh meanwhile."""
+        self.wait_for(lambda b: action(self.field(link, selector)) or True, link)
+
+    def message(self, link):
+        return self.wait_for(lambda b: self.field(link, '.message').text or None, 'a message beside ' + link)
+
     def settled(self):
         first = self.digest()
         time.sleep(0.3)  # a browser test polls: two looks a moment apart
         return self.digest() == first
 
-    def test_1_viewport_moves_and_shows_particles(self):
+    def test_01_viewport_moves_and_shows_particles(self):
         self.play()
         first = self.digest()
         self.wait_for(lambda b: self.script('window.studio.frames') > first[1] + 5)
@@ -123,7 +171,7 @@ class StudioPage(unittest.TestCase):
         # The floor, the background and the sparks: many colours, not a blank picture.
         self.assertGreater(second[2], 20, 'the viewport is blank')
 
-    def test_2_births_per_second_raises_the_live_plot(self):
+    def test_02_births_per_second_raises_the_live_plot(self):
         self.play()
         self.wait_for(lambda b: self.script('window.studio.history.length') > 30)
         before = max(s['live'] for s in self.script('window.studio.history'))
@@ -133,7 +181,7 @@ class StudioPage(unittest.TestCase):
                       'live particles rise above %d' % (before * 1.5))
 
     # The undo re-simulates frame 30 from the start: the picture is the one scrubbed to.
-    def test_3_scrubbing_then_undo_restores_an_envelope_edit(self):
+    def test_03_scrubbing_then_undo_restores_an_envelope_edit(self):
         self.play(False)
         self.wait_for(lambda b: self.settled(), 'the last frame sent is drawn')
         self.browser.execute_script("const s = document.getElementById('scrub'); s.value = 30;"
@@ -151,13 +199,13 @@ class StudioPage(unittest.TestCase):
         # The inspector drawn afresh for the undo, so that the next edit goes to the new one.
         self.wait_for(lambda b: self.field('Green Color Envelope', key).get_attribute('value') != '0')
 
-    def test_4_refused_edit_shows_beside_the_field(self):
+    def test_04_refused_edit_shows_beside_the_field(self):
         self.set_number('ParticleCount', -5)
         message = self.wait_for(lambda b: self.field('ParticleCount', '.message').text or None,
                                 'a message beside ParticleCount')
         self.assertIn('ParticleCount', message)
 
-    def test_5_save_and_open_the_saved_file(self):
+    def test_05_save_and_open_the_saved_file(self):
         undo_depth = self.script('window.studio.state.undo')
         self.set_number('Lifespan_Max', 2.25)
         self.wait_for_undo_depth(undo_depth + 1, 'the edit is taken')
@@ -173,6 +221,106 @@ class StudioPage(unittest.TestCase):
         frames = self.script('window.studio.frames')
         self.play()
         self.wait_for(lambda b: self.script('window.studio.frames') > frames + 3, 'the opened scene plays')
+
+    # Values show as written, with their units; an edit keeps the form unless the user switches it.
+    def test_06_per_second_values_show_as_written(self):
+        with open(ARGS.scene) as source:
+            text = source.read()
+        text = re.sub(r'"GlobalForce": \[[^\]]*\]', '"GlobalForce": {"per_second_squared": [0, -9.8, 0]}', text)
+        text = re.sub(r'"InitialForce_Strength": [0-9.]+', '"InitialForce_Strength": {"per_second": 5}', text)
+        self.open_scene('wind.json', text)
+        self.assertEqual(self.field('GlobalForce').get_attribute('value'), '0')
+        self.assertEqual(self.field('GlobalForce', 'input[data-axis="y"]').get_attribute('value'), '-9.8')
+        self.assertIn('per second\u00b2', self.field('GlobalForce', '.unit').text)
+        self.assertEqual(self.field('InitialForce_Strength').get_attribute('value'), '5')
+        maximum = self.field('Maximum Speed', '.inputs')
+        self.assertIn('unlinked', maximum.text)
+        self.assertEqual(maximum.find_elements(By.CSS_SELECTOR, 'input'), [], 'unlinked shows as a value')
+        self.set_number('GlobalForce', 0.5)
+        self.wait_for(lambda b: self.links()['GlobalForce'] == {'per_second_squared': [0.5, -9.8, 0]}, 'wind beside gravity')
+        self.act('GlobalForce', 'select.form', lambda e: Select(e).select_by_visible_text('per logic step'))
+        self.wait_for(lambda b: isinstance(self.links()['GlobalForce'], list), 'switched to per logic step')
+        self.assertAlmostEqual(self.links()['GlobalForce'][1], -9.8 / 3600)
+
+    def test_07_animated_values_on_a_keyframe_strip(self):
+        self.set_number('Births Per Second', 100)
+        self.wait_for(lambda b: self.links()['Births Per Second'] == 100)
+        self.api('/api/edit', {'path': ['channels', 'sparks', 'links', 'Births Per Second'],
+                               'value': {'keys': [[0, 100], [2, 400]], 'interpolation': 'linear'}})
+        rate = lambda: self.links()['Births Per Second']
+        self.wait_for(lambda b: self.field('Births Per Second', 'canvas.strip'), 'a keyframe strip')
+        self.act('Births Per Second', 'button.key-pick[data-index="1"]', lambda e: e.click())
+        self.wait_for(lambda b: self.field('Births Per Second', 'button.key-pick.picked').text == '2')
+        self.set_number('Births Per Second', 1.5, 'input.key-time')
+        self.wait_for(lambda b: rate()['keys'] == [[0, 100], [1.5, 400]], 'the key moved')
+        self.set_number('Births Per Second', 0, 'input.key-time')
+        self.assertIn('two keys at 0 s', self.message('Births Per Second'))
+        self.act('Births Per Second', 'select.interpolation', lambda e: Select(e).select_by_value('hold'))
+        self.wait_for(lambda b: rate()['interpolation'] == 'hold', 'held')
+        self.act('Births Per Second', 'button.delete-key', lambda e: e.click())
+        self.wait_for(lambda b: rate()['keys'] == [[0, 100]], 'the key deleted')
+        self.act('Births Per Second', 'button.add-key', lambda e: e.click())
+        self.wait_for(lambda b: len(rate()['keys']) == 2, 'a key added')
+
+    # Saving without edits leaves the file as it was; a file the studio did not open is replaced
+    # only when the user says so, and kept as a backup.
+    def test_08_save_keeps_the_text_and_asks_before_replacing(self):
+        with open(ARGS.scene) as source:
+            text = '// my notes\n' + source.read().replace('"fps": 30,', '"fps": 30,   // as filmed')
+        self.open_scene('notes.json', text)
+        self.name_and_click('notes.json', 'save')
+        self.wait_for(lambda b: 'saved' in b.find_element(By.ID, 'file-message').text)
+        self.assertEqual(self.read('notes.json'), text)
+        self.write('theirs.json', '{}')
+        self.name_and_click('theirs.json', 'save')
+        self.choose('Cancel', 'theirs.json exists')
+        self.assertEqual(self.read('theirs.json'), '{}')
+        self.browser.find_element(By.ID, 'save').click()
+        self.choose('Replace', 'theirs.json exists')
+        self.wait_for(lambda b: 'theirs.json.bak' in b.find_element(By.ID, 'file-message').text)
+        self.assertEqual((self.read('theirs.json'), self.read('theirs.json.bak')), (text, '{}'))
+
+    # Open asks before unsaved changes go, and the scene opens with its own camera.
+    def test_09_open_asks_before_discarding(self):
+        self.set_number('Lifespan_Max', 3.5)
+        self.wait_for(lambda b: self.script('window.studio.state.unsaved'), 'an unsaved change')
+        self.api('/api/view', {'eye': [7, 7, 7], 'target': [0, 0, 0]})
+        self.name_and_click(self.script('window.studio.state.scene'), 'open')
+        self.choose('Cancel', 'not saved')
+        self.assertTrue(self.script('window.studio.state.unsaved'))
+        self.browser.find_element(By.ID, 'open').click()
+        self.choose('Discard', 'not saved')
+        self.wait_for(lambda b: not self.script('window.studio.state.unsaved'), 'opened afresh')
+        self.assertEqual(self.script('window.studio.state.view.eye'), [0, 1.5, -6])
+
+    # Export writes only into a new or empty folder, and an edit made meanwhile is made after it.
+    def test_10_export_writes_only_its_own_files(self):
+        os.makedirs(os.path.join(self.folder, 'studio_export'), exist_ok=True)
+        self.write('studio_export/frame_9999.png', 'mine')
+        self.name_and_click('studio_export', 'export', 'export-folder')
+        self.choose('Export there', 'studio_export_2')
+        self.set_number('Lifespan_Min', 1.25)
+        self.wait_for(lambda b: 'exported' in b.find_element(By.ID, 'file-message').text, 'the export ends')
+        self.wait_for(lambda b: self.links()['Lifespan_Min'] == 1.25, 'the edit made after the export')
+        self.assertEqual(os.listdir(os.path.join(self.folder, 'studio_export')), ['frame_9999.png'])
+        self.assertTrue(os.path.exists(os.path.join(self.folder, 'studio_export_2', 'stats.csv')))
+
+    def test_11_refusals_stay_beside_their_fields_and_long_lines_wrap(self):
+        self.set_number('ParticleCount', 2.5)
+        self.assertIn('whole number', self.message('ParticleCount'))
+        self.browser.execute_script('window.studio.redraw()')
+        self.assertIn('whole number', self.message('ParticleCount'))
+        # A refused key is not kept: the next edit of the same envelope is taken.
+        undo_depth = self.script('window.studio.state.undo')
+        self.set_number('Green Color Envelope', 2e6, 'input[data-key="0"][data-axis="x"]')
+        self.assertIn('out of range', self.message('Green Color Envelope'))
+        self.set_number('Green Color Envelope', 100, 'input[data-key="0"][data-axis="y"]')
+        self.wait_for_undo_depth(undo_depth + 1, 'the next key edit is taken')
+        # A warning naming a long channel wraps in the console instead of pushing the inspector away.
+        self.api('/api/edit', {'path': ['channels', 'x' * 190], 'value': {'type': 'Value', 'value': 1}})
+        self.wait_for(lambda b: 'x' * 190 in b.find_element(By.ID, 'console').text, 'the warning')
+        self.assertLessEqual(self.script("document.getElementById('inspector-column').getBoundingClientRect().right"),
+                             self.script('window.innerWidth'))
 
 
 def main():

@@ -1,9 +1,11 @@
 // The running effect behind the page: edits and their refusals, undo, live changes while playing,
 // scrubbing, saving (the saved file renders what the studio showed) and exporting.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 #include "host/plugin_loader.h"
 #include "platform/windows_types.h"
@@ -40,6 +42,7 @@ TEST_F(StudioEngineTest, RefusedEditsLeaveTheEffectAsItWas) {
       {"a path that leads nowhere", {"channels", "sparks", "links", "Size Envelope", 9}, {1, 1}, "leads nowhere"},
       {"a picture too large to stream", {"resolution"}, {4000, 4000}, "at most"},
       {"an unknown key", {"channels", "floor", "colour"}, "#FFFFFF", "unknown key"},
+      {"a device as a mesh", {"channels", "m"}, {{"type", "3D ObjectData"}, {"obj", "/dev/zero"}}, "only files inside the scene's folder"},
       // clang-format on
   };
   for (const bool playing : {false, true}) {
@@ -113,7 +116,6 @@ TEST_F(StudioEngineTest, SavedFileRendersTheFramesTheStudioShowed) {
   std::filesystem::create_directories(folder_.File("folder.json"));
   for (const char* refused : {"../escape.json", "saved.txt", "folder.json"})
     EXPECT_FALSE(engine_->Save(refused).Ok) << refused;
-  EXPECT_FALSE(std::filesystem::exists(folder_.File("folder.json.partial")));
   ASSERT_TRUE(engine_->Save("saved.json").Ok);
   engine_.reset();  // and its clock: one test clock at a time
   TestClock clock;
@@ -133,16 +135,25 @@ TEST_F(StudioEngineTest, SavedFileRendersTheFramesTheStudioShowed) {
   EXPECT_EQ(again, shown);
 }
 
+// An export writes only into a new or empty folder; edits made meanwhile wait and are made after.
 TEST_F(StudioEngineTest, ExportWritesFramesSheetAndPreviewThenResumes) {
   ASSERT_TRUE(Open("gl"));
   ASSERT_TRUE(engine_->Edit({"duration"}, 0.2).Ok);  // six frames
   ASSERT_TRUE(engine_->Seek(4).Ok);
   std::ofstream(folder_.File("a_file")) << "x";
+  std::filesystem::create_directory(folder_.File("taken"));
+  std::ofstream(folder_.File("taken/frame_9999.png")) << "the user's";
   EXPECT_FALSE(engine_->StartExport("../out").Ok);
   EXPECT_FALSE(engine_->StartExport("a_file").Ok);
+  const Outcome taken = engine_->StartExport("taken");
+  EXPECT_EQ(std::make_pair(taken.Ok, taken.Suggestion),
+            std::make_pair(false, std::string("taken_2")));
+  EXPECT_TRUE(std::filesystem::exists(folder_.File("taken/frame_9999.png")));
   ASSERT_TRUE(engine_->StartExport("out").Ok);
   EXPECT_TRUE(engine_->Exporting());
-  EXPECT_FALSE(engine_->Edit(LinkPath("Births Per Second"), 5).Ok) << "edited while exporting";
+  EXPECT_TRUE(engine_->Edit(LinkPath("Births Per Second"), 5).Queued);
+  EXPECT_TRUE(engine_->Edit(LinkPath("Emitter"), "nozzle2").Queued);  // refused once made
+  EXPECT_FALSE(engine_->Edit(LinkPath("Births Per Second"), std::nan("")).Ok);
   ASSERT_TRUE(TickUntil([&] { return !engine_->Exporting(); }, 20));
   const Json progress = engine_->ExportProgress();
   EXPECT_EQ(progress["error"], "");
@@ -151,21 +162,78 @@ TEST_F(StudioEngineTest, ExportWritesFramesSheetAndPreviewThenResumes) {
   for (const char* file :
        {"frame_0001.png", "frame_0006.png", "contact_sheet.png", "preview.gif", "stats.csv"})
     EXPECT_TRUE(std::filesystem::exists(folder_.File(std::string("out/") + file))) << file;
+  EXPECT_EQ(engine_->Document()["channels"]["sparks"]["links"]["Births Per Second"], 5);
+  ASSERT_EQ(progress["refusedEdits"].size(), 1u);
+  EXPECT_EQ(progress["refusedEdits"][0]["path"], LinkPath("Emitter"));
   EXPECT_EQ(engine_->Frame(), 4);
   EXPECT_TRUE(engine_->Step().Ok);
   EXPECT_EQ(engine_->Frame(), 5);
 }
 
+// Only regular scene files of the folder open, refused at once otherwise; unsaved changes are
+// kept unless the user discards them, and the scene opens with its own camera.
 TEST_F(StudioEngineTest, OpensOnlySceneFilesOfItsFolder) {
   ASSERT_TRUE(Open("null"));
   std::ofstream(folder_.File("broken.json")) << "{\"fps\": }";
-  for (const char* name :
-       {"../fountain.json", "/etc/hostname.json", "missing.json", "fountain.txt", "broken.json"})
+  ASSERT_EQ(mkfifo(folder_.File("pipe.json").c_str(), 0600), 0);
+  std::ofstream{folder_.File("huge.json")};
+  std::filesystem::resize_file(folder_.File("huge.json"), std::uintmax_t{2} << 30);
+  for (const char* name : {"../fountain.json", "/etc/hostname.json", "missing.json", "fountain.txt",
+                           "broken.json", "pipe.json", "huge.json"})
     EXPECT_FALSE(engine_->OpenFile(name).Ok) << name;
+  const Json file_view = engine_->State()["view"];
+  ASSERT_TRUE(engine_->SetView({5, 5, 5}, {0, 0, 0}).Ok);
   ASSERT_TRUE(engine_->Edit(LinkPath("Births Per Second"), 10).Ok);
-  ASSERT_TRUE(engine_->OpenFile("fountain.json").Ok);
+  const Outcome asked = engine_->OpenFile("fountain.json");
+  EXPECT_EQ(std::make_pair(asked.Ok, asked.Confirm), std::make_pair(false, std::string("discard")));
+  EXPECT_EQ(engine_->Document()["channels"]["sparks"]["links"]["Births Per Second"], 10);
+  ASSERT_TRUE(engine_->OpenFile("fountain.json", /*discard=*/true).Ok);
   EXPECT_EQ(engine_->Document()["channels"]["sparks"]["links"]["Births Per Second"], 450);
   EXPECT_EQ(engine_->State()["undo"], 0);
+  EXPECT_EQ(engine_->State()["view"], file_view);
+}
+
+// Saving changes only the text of what was edited, replaces the file without writing through any
+// name, asks before replacing a file it did not open, and keeps what it replaces as a backup.
+TEST_F(StudioEngineTest, SavesKeepTheUsersFiles) {
+  ASSERT_TRUE(Open("null"));
+  const auto read = [&](const std::string& name) {
+    std::ifstream file(name[0] == '/' ? name : folder_.File(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  std::string original = read("fountain.json");
+  original.insert(original.find("\"ParticleCount\""), "// the pool\n        ");
+  std::ofstream(folder_.File("fountain.json"), std::ios::binary) << original;
+  ASSERT_TRUE(engine_->OpenFile("fountain.json").Ok);
+  const scenetest::TempFolder outside;
+  std::ofstream(outside.File("precious.txt")) << "precious";
+  for (const char* link : {"fountain.json.partial", "fountain.json.tmp", ".fountain.json.tmp"})
+    std::filesystem::create_symlink(outside.File("precious.txt"), folder_.File(link));
+  std::ofstream(folder_.File("fountain.json.bak")) << "the user's own backup";
+
+  ASSERT_TRUE(engine_->Save("").Ok);
+  EXPECT_EQ(read("fountain.json"), original) << "a save without edits changed the file";
+  EXPECT_EQ(read("fountain.json.2.bak"), original);
+  ASSERT_TRUE(engine_->Edit(LinkPath("Births Per Second"), 600).Ok);
+  ASSERT_TRUE(engine_->Save("").Ok);
+  std::string edited = original;
+  edited.replace(edited.find("450"), 3, "600");
+  EXPECT_EQ(read("fountain.json"), edited);
+  EXPECT_FALSE(std::filesystem::is_symlink(folder_.File("fountain.json")));
+  EXPECT_EQ(read(outside.File("precious.txt")), "precious");
+  EXPECT_EQ(read("fountain.json.bak"), "the user's own backup");
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("fountain.json.3.bak")));
+
+  std::ofstream(folder_.File("other.json")) << "{}";
+  const Outcome asked = engine_->Save("other.json");
+  EXPECT_EQ(std::make_pair(asked.Ok, asked.Confirm),
+            std::make_pair(false, std::string("overwrite")));
+  EXPECT_EQ(read("other.json"), "{}");
+  ASSERT_TRUE(engine_->Save("other.json", /*overwrite=*/true).Ok);
+  EXPECT_EQ(read("other.json"), edited);
+  EXPECT_EQ(read("other.json.bak"), "{}");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), 8)
+      << "a temporary file was left";
 }
 
 }  // namespace

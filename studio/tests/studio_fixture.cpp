@@ -8,8 +8,11 @@ bool StudioTest::Open(const std::string& device) {
   const std::filesystem::path scene = std::filesystem::path(APE_SCENE_DIR) / "fountain.json";
   std::filesystem::copy_file(scene, folder_.File("fountain.json"),
                              std::filesystem::copy_options::overwrite_existing);
-  apestudio::StudioOptions options{
-      .Source = {}, .Folder = folder_.Path(), .SaveName = "fountain.json", .DeviceKind = device};
+  apestudio::StudioOptions options{.Source = {},
+                                   .Folder = folder_.Path(),
+                                   .SaveName = "fountain.json",
+                                   .DeviceKind = device,
+                                   .SourceIsSaveFile = true};
   std::string error;
   EXPECT_TRUE(apescene::ReadSceneFile(folder_.File("fountain.json"), &options.Source, &error))
       << error;

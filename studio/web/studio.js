@@ -17,6 +17,7 @@ const studio = {
   charts: {},
 };
 window.studio = studio;
+studio.api = (path, body) => api(path, body);
 const kPlotFrames = 150;
 
 async function api(path, body) {
@@ -26,12 +27,19 @@ async function api(path, body) {
     options.headers['Content-Type'] = 'application/json';
     options.body = JSON.stringify(body);
   }
+  const sent = ++requestsSent;
   const response = await fetch(path, options);
   const answer = await response.json();
-  if (path === '/api/state') applyState(answer);
-  else if (answer.state) applyState(answer.state);
+  // Answers may arrive out of order: a state older than one shown already is not shown.
+  const state = path === '/api/state' ? answer : answer.state;
+  if (state && sent > stateShown) {
+    stateShown = sent;
+    applyState(state);
+  }
   return answer;
 }
+let requestsSent = 0;
+let stateShown = 0;
 
 // ---- Viewport stream -------------------------------------------------------------------------
 
@@ -215,31 +223,81 @@ function setupTransport() {
   $('background').onchange = () => edit(['background'], $('background').value.toUpperCase(),
                                         $('view-message'));
   $('reset-view').onclick = () => api('/api/view', { reset: true });
-  $('save').onclick = async () => {
-    const answer = await api('/api/save', { name: $('save-name').value });
-    $('file-message').textContent = answer.ok ? 'saved ' + $('save-name').value : answer.error;
-    $('file-message').className = answer.ok ? 'note' : 'error';
-  };
-  $('open').onclick = async () => {
-    const answer = await api('/api/open', { name: $('save-name').value });
-    $('file-message').textContent = answer.ok ? 'opened ' + $('save-name').value : answer.error;
-    $('file-message').className = answer.ok ? 'note' : 'error';
-  };
-  $('export').onclick = async () => {
-    const answer = await api('/api/export', { folder: $('export-folder').value });
-    if (!answer.ok) {
-      $('file-message').textContent = answer.error;
-      $('file-message').className = 'error';
-      return;
-    }
-    watchExport();
-  };
+  $('save').onclick = save;
+  $('open').onclick = open;
+  $('export').onclick = exportFrames;
   document.addEventListener('keydown', (event) => {
     if (event.target.tagName === 'INPUT' || event.target.tagName === 'SELECT') return;
     if (event.ctrlKey && event.key === 'z') api('/api/undo', {});
     if (event.ctrlKey && event.key === 'y') api('/api/redo', {});
     if (event.key === ' ') { event.preventDefault(); $('play').click(); }
   });
+}
+
+function fileMessage(text, error) {
+  $('file-message').textContent = text;
+  $('file-message').className = error ? 'error' : 'note';
+}
+
+// Asks the user, in the page's own dialog; resolves to the choice's label (Cancel on Escape).
+function ask(question, choices) {
+  const dialog = $('ask');
+  $('ask-text').textContent = question;
+  return new Promise((resolve) => {
+    $('ask-choices').replaceChildren(...choices.map((choice) => {
+      const button = element('button', { textContent: choice });
+      button.onclick = () => { dialog.close(); resolve(choice); };
+      return button;
+    }));
+    dialog.oncancel = () => resolve('Cancel');
+    dialog.showModal();
+  });
+}
+
+// Saves under the name in the box; a file the studio did not open is replaced only when the user
+// says so. Resolves to whether it was saved.
+async function save() {
+  const name = $('save-name').value;
+  let answer = await api('/api/save', { name });
+  if (answer.confirm === 'overwrite' &&
+      await ask(answer.error, ['Replace', 'Cancel']) === 'Replace') {
+    answer = await api('/api/save', { name, overwrite: true });
+  }
+  fileMessage(answer.ok ? answer.message : answer.error, !answer.ok);
+  return answer.ok;
+}
+
+// Opens the file named in the box; unsaved changes are saved or discarded first, as the user says.
+async function open() {
+  const name = $('save-name').value;
+  let answer = await api('/api/open', { name });
+  if (answer.confirm === 'discard') {
+    const choice = await ask(answer.error, ['Save', 'Discard', 'Cancel']);
+    if (choice === 'Cancel') return fileMessage('not opened: the changes are kept', false);
+    if (choice === 'Save') {
+      $('save-name').value = studio.state.saveName;
+      if (!await save()) return;
+      $('save-name').value = name;
+    }
+    answer = await api('/api/open', { name, discard: true });
+  }
+  if (answer.ok) {
+    fieldMessages.clear();
+    studio.linking.clear();
+  }
+  fileMessage(answer.ok ? 'opened ' + name : answer.error, !answer.ok);
+}
+
+// Exports into a new or empty folder; into another one the studio offers a free name.
+async function exportFrames() {
+  let answer = await api('/api/export', { folder: $('export-folder').value });
+  if (answer.suggestion &&
+      await ask(answer.error + '. Export into ' + answer.suggestion + '?', ['Export there', 'Cancel']) !== 'Cancel') {
+    $('export-folder').value = answer.suggestion;
+    answer = await api('/api/export', { folder: answer.suggestion });
+  }
+  if (!answer.ok) return fileMessage(answer.error, true);
+  watchExport();
 }
 
 async function watchExport() {
@@ -249,11 +307,18 @@ async function watchExport() {
     const progress = await api('/api/export');
     bar.max = Math.max(progress.total, 1);
     bar.value = progress.done;
-    $('file-message').className = progress.error ? 'error' : 'note';
-    $('file-message').textContent = progress.error ? progress.error :
-      progress.running ? 'exporting ' + progress.done + ' / ' + progress.total :
-      'exported ' + progress.done + ' frames to ' + progress.folder;
-    if (!progress.running) break;
+    const waiting = progress.queuedEdits ? ' (' + progress.queuedEdits + ' edits wait for it)' : '';
+    fileMessage(progress.error ? progress.error :
+      progress.running ? 'exporting ' + progress.done + ' / ' + progress.total + waiting :
+      'exported ' + progress.done + ' frames to ' + progress.folder, Boolean(progress.error));
+    if (!progress.running) {
+      // The edits that waited are made now: those refused say so beside their fields.
+      for (const refused of progress.refusedEdits || []) noteAnswer(refused.path, { ok: false, error: refused.error });
+      for (const [key, note] of fieldMessages) if (note.text === 'waits for the export') fieldMessages.delete(key);
+      await api('/api/state');
+      if (studio.inspector) renderInspector();
+      break;
+    }
     await new Promise((resolve) => setTimeout(resolve, 250));
   }
   bar.hidden = true;
@@ -328,17 +393,55 @@ function setupCamera() {
 
 // ---- Inspector -------------------------------------------------------------------------------
 
+// The last answer to an edit of each field, by the field's path, so that the inspector drawn
+// afresh (by another change, an undo, a refresh) still shows it beside the field.
+const fieldMessages = new Map();
+const pathKey = (path) => JSON.stringify(path);
+studio.linking = new Set();       // unlinked fields the user asked to give a value
+studio.selectedKeys = new Map();  // the key picked in each keyframe strip
+
+function showFieldMessage(row) {
+  const note = fieldMessages.get(row.dataset.path);
+  const message = row.querySelector('.message');
+  if (!message) return;
+  message.textContent = note ? note.text : '';
+  message.className = 'message' + (note ? (note.error ? ' error' : ' note') : '');
+}
+
 async function edit(path, value, messageElement) {
   const answer = await api('/api/edit', { path, value });
   if (messageElement) {
     messageElement.textContent = answer.ok ? '' : answer.error;
     messageElement.classList.toggle('error', !answer.ok);
+    return answer;
   }
+  noteAnswer(path, answer);
   return answer;
 }
 
+// Keeps an edit's answer beside its field; a refusal leaves the document as it was, so the fields
+// are drawn again from it (a refused value does not stay in its box to spoil the next edit).
+function noteAnswer(path, answer) {
+  const key = pathKey(path);
+  if (answer.ok && answer.queued) fieldMessages.set(key, { text: 'waits for the export', error: false });
+  else if (answer.ok) fieldMessages.delete(key);
+  else fieldMessages.set(key, { text: answer.error, error: true });
+  if (answer.ok) studio.linking.delete(key);
+  if (!answer.ok && studio.inspector) renderInspector();
+  for (const row of document.querySelectorAll('#inspector .field')) {
+    if (row.dataset.path === key) showFieldMessage(row);
+  }
+}
+
+// A refusal made in the page, in words, before anything is sent.
+function refuseHere(path, text) {
+  noteAnswer(path, { ok: false, error: text });
+}
+
 async function loadInspector() {
+  const revision = studio.state.revision;
   studio.inspector = await (await fetch('/api/inspector', { headers: { 'X-Studio-Token': token } })).json();
+  studio.inspectorRevision = revision;  // the document's revision the inspector shows
   const channels = studio.inspector.channels;
   if (!channels.some((c) => c.name === studio.selected)) {
     const emitter = channels.find((c) => c.type === 'AdvancedParticleEmitter');
@@ -347,6 +450,7 @@ async function loadInspector() {
   renderChannelList();
   renderInspector();
 }
+studio.redraw = () => renderInspector();
 
 function renderChannelList() {
   $('channel-list').replaceChildren(...studio.inspector.channels.map((channel) => {
@@ -368,143 +472,219 @@ function element(tag, properties, children) {
 function numberInput(value, onChange, placeholder) {
   const input = element('input', { type: 'number', step: 'any', value: value === null ? '' : value,
                                    placeholder: placeholder || '' });
-  input.onchange = () => onChange(input.value === '' ? NaN : Number(input.value), input);
+  // An emptied box is no edit (and a box the browser cannot read as a number reads empty).
+  input.onchange = () => { if (input.value !== '') onChange(Number(input.value), input); };
   return input;
 }
 
-// A row: the name, the inputs and the message place beside them.
-function fieldRow(label, title, build) {
+// A row: the name, the inputs and the message place beside them. `build(inputs, send, refuse)`
+// fills the inputs; `send(value)` edits the row's path, `refuse(text)` says why not.
+function fieldRow(label, title, path, build) {
   const message = element('span', { className: 'message' });
   const inputs = element('span', { className: 'inputs' });
   const row = element('div', { className: 'field' }, [element('label', { textContent: label, title: title || label }), inputs]);
-  build(inputs, message);
+  row.dataset.path = pathKey(path);
+  build(inputs, (value) => edit(path, value), (text) => refuseHere(path, text));
   inputs.append(message);
+  showFieldMessage(row);
   return row;
 }
+
+const isAnimated = (value) => value !== null && typeof value === 'object' && !Array.isArray(value) &&
+                              Array.isArray(value.keys);
+const isTransform = (value) => value !== null && typeof value === 'object' && !Array.isArray(value) &&
+                               !('keys' in value);
+const finite = (v) => typeof v === 'number' && Number.isFinite(v);
+const clone = (value) => JSON.parse(JSON.stringify(value));
 
 function sliderRange(value) {
   const magnitude = Math.max(1, Math.abs(value) * 4);
   return value < 0 ? [-magnitude, magnitude] : [0, magnitude];
 }
 
-function numberField(inputs, message, path, value, fallback) {
-  const [low, high] = sliderRange(typeof value === 'number' ? value : 0);
-  const slider = element('input', { type: 'range', min: low, max: high, step: (high - low) / 500,
-                                    value: typeof value === 'number' ? value : 0 });
-  const number = numberInput(value, (v) => send(v), fallback);
-  const send = async (v) => {
-    if (!Number.isFinite(v)) {
-      // Not sent as JSON (NaN has no JSON form): the server is asked with the text, and refuses.
-      message.textContent = 'expected a finite number';
-      message.classList.add('error');
-      return;
-    }
-    await edit(path, v, message);
-  };
-  slider.oninput = () => { number.value = slider.value; };
-  slider.onchange = () => send(Number(slider.value));
-  inputs.append(slider, number);
+// Editors of one value; each calls `change` with the whole new value, or `refuse` with why not.
+function numberEditor(value, change, refuse, slider) {
+  const number = numberInput(value, (v) => (finite(v) ? change(v) : refuse('expected a finite number')));
+  if (!slider) return [number];
+  const [low, high] = sliderRange(finite(value) ? value : 0);
+  const range = element('input', { type: 'range', min: low, max: high, step: (high - low) / 500,
+                                   value: finite(value) ? value : 0 });
+  range.oninput = () => { number.value = range.value; };
+  range.onchange = () => change(Number(range.value));
+  return [range, number];
 }
 
-function vectorField(inputs, message, path, value) {
+function vectorEditor(value, change, refuse) {
   const parts = Array.isArray(value) && value.length === 3 ? value.slice() : [0, 0, 0];
-  ['x', 'y', 'z'].forEach((axis, i) => {
-    inputs.append(axis, numberInput(parts[i], async (v) => {
+  return ['x', 'y', 'z'].flatMap((axis, i) => {
+    const input = numberInput(parts[i], (v) => {
+      if (!finite(v)) return refuse('expected a finite number for ' + axis);
       parts[i] = v;
-      await edit(path, parts.slice(), message);
-    }));
+      change(parts.slice());
+    });
+    input.dataset.axis = axis;
+    return [axis, input];
   });
 }
 
-function matrixField(inputs, message, path, value) {
-  if (value !== null && (Array.isArray(value) || typeof value !== 'object' || 'keys' in value)) {
-    return jsonField(inputs, message, path, value);
-  }
+function yesNoEditor(value, change) {
+  const box = element('input', { type: 'checkbox', checked: typeof value === 'number' && value > 0 });
+  box.onchange = () => change(box.checked ? 1 : 0);
+  return [box];
+}
+
+function transformEditor(value, change, refuse) {
   const transform = Object.assign({}, value || {});
   const rows = [['translation', [0, 0, 0]], ['rotation', [0, 0, 0]], ['scale', [1, 1, 1]]];
+  const made = [];
   for (const [part, fallback] of rows) {
     let current = transform[part];
     if (part === 'scale' && typeof current === 'number') current = [current, current, current];
     if (part === 'rotation' && current && !Array.isArray(current)) current = [current.pitch || 0, current.yaw || 0, current.roll || 0];
     const parts = Array.isArray(current) ? current.slice() : fallback.slice();
-    inputs.append(element('span', { className: 'note', textContent: part }));
-    ['x', 'y', 'z'].forEach((axis, i) => {
-      inputs.append(numberInput(parts[i], async (v) => {
-        parts[i] = v;
-        transform[part] = parts.slice();
-        await edit(path, Object.assign({}, transform), message);
-      }));
-    });
+    made.push(element('span', { className: 'note', textContent: part }));
+    ['x', 'y', 'z'].forEach((axis, i) => made.push(numberInput(parts[i], (v) => {
+      if (!finite(v)) return refuse('expected a finite number for the ' + part + "'s " + axis);
+      parts[i] = v;
+      transform[part] = parts.slice();
+      change(Object.assign({}, transform));
+    })));
   }
+  return made;
 }
 
-function jsonField(inputs, message, path, value) {
+// Any value as JSON text, for what has no editor of its own; bad text is refused in words.
+function jsonEditor(value, change, refuse) {
   const text = element('input', { className: 'wide', value: value === null ? '' : JSON.stringify(value) });
-  text.onchange = async () => {
+  text.onchange = () => {
     let parsed;
     try {
       parsed = text.value.trim() === '' ? null : JSON.parse(text.value);
     } catch (error) {
-      // Sent as it is: the server's refusal names the fault.
-      const answer = await fetch('/api/edit', {
-        method: 'POST', headers: { 'X-Studio-Token': token, 'Content-Type': 'application/json' },
-        body: '{"path":' + JSON.stringify(path) + ',"value":' + text.value + '}',
-      }).then((r) => r.json());
-      message.textContent = answer.error || 'malformed JSON';
-      message.classList.add('error');
-      return;
+      return refuse('this is not a value the scene can hold: ' + error.message);
     }
-    await edit(path, parsed, message);
+    change(parsed);
   };
-  inputs.append(text);
+  return [text];
 }
 
-function channelField(inputs, message, path, link) {
-  if (link.many) return jsonField(inputs, message, path, link.value);
-  const select = element('select', {}, [element('option', { value: '', textContent: '(none)' })]);
+function valueEditor(kind, value, change, refuse, slider) {
+  if (kind === 'yesno') return yesNoEditor(value, change);
+  if (kind === 'vector') return vectorEditor(value, change, refuse);
+  if (kind === 'matrix') return isTransform(value) ? transformEditor(value, change, refuse) : jsonEditor(value, change, refuse);
+  if (kind === 'number') return numberEditor(value, change, refuse, slider);
+  return jsonEditor(value, change, refuse);
+}
+
+// What a field starts from when the user links a value to an unlinked link.
+function neutralValue(kind) {
+  return { vector: [0, 0, 0], matrix: {}, envelope: [[0, 0], [1, 0]] }[kind] ?? 0;
+}
+
+// A link value's form: per logic step as the emitter reads it (written plainly), or per second.
+function splitForm(value) {
+  if (value !== null && typeof value === 'object' && !Array.isArray(value)) {
+    for (const form of ['per_second', 'per_second_squared']) {
+      if (form in value) return { form, inner: value[form] };
+    }
+  }
+  return { form: 'step', inner: value };
+}
+const joinForm = (form, inner) => (form === 'step' ? inner : { [form]: inner });
+
+// Numbers, vectors and animated keys' values times `factor`, in 12 significant digits.
+function scaled(value, factor) {
+  const scale = (v) => (typeof v === 'number' ? Number((v * factor).toPrecision(12)) :
+                        Array.isArray(v) ? v.map(scale) : v);
+  if (isAnimated(value)) return Object.assign({}, value, { keys: value.keys.map(([t, v]) => [t, scale(v)]) });
+  return scale(value);
+}
+
+// The switch between per logic step and per second: the value converts with the emitter's rate,
+// so the effect stays as it was.
+function formSwitch(link, channel, form, inner, send, refuse) {
+  const select = element('select', { className: 'form', title: 'how the value is written' }, [
+    element('option', { value: 'step', textContent: 'per logic step' }),
+    element('option', { value: link.perSecond, textContent: link.perSecond === 'per_second' ? 'per second' : 'per second\u00b2' }),
+  ]);
+  select.value = form;
+  select.onchange = () => {
+    const rate = channel.logicRate;
+    if (!(rate > 0)) {
+      select.value = form;
+      return refuse('converting needs the emitter\'s "Logic Updates Per Second" as a number above 0');
+    }
+    const factor = rate ** (link.perSecond === 'per_second_squared' ? 2 : 1);
+    send(joinForm(select.value, scaled(inner, select.value === 'step' ? 1 / factor : factor)));
+  };
+  return select;
+}
+
+function channelSelect(link, send) {
+  const select = element('select', {}, [element('option', { value: '', textContent: '(unlinked)' })]);
   for (const choice of link.choices) select.append(element('option', { value: choice, textContent: choice }));
-  const current = typeof link.value === 'string' ? link.value : '';
   if (link.value !== null && typeof link.value !== 'string') {
     select.append(element('option', { value: '(inline)', textContent: '(written inline)' }));
     select.value = '(inline)';
   } else {
-    select.value = current;
+    select.value = typeof link.value === 'string' ? link.value : '';
   }
   select.onchange = () => {
-    if (select.value !== '(inline)') edit(path, select.value === '' ? null : select.value, message);
+    if (select.value !== '(inline)') send(select.value === '' ? null : select.value);
   };
-  inputs.append(select);
+  return select;
 }
 
-function yesNoField(inputs, message, path, value) {
-  const box = element('input', { type: 'checkbox', checked: typeof value === 'number' && value > 0 });
-  box.onchange = () => edit(path, box.checked ? 1 : 0, message);
-  inputs.append(box);
+// "unlinked" and what holds then, from the link reference; never a value that looks like one.
+function unlinkedNote(link) {
+  return [element('span', { className: 'unlinked', textContent: 'unlinked' }),
+          element('span', { className: 'note', textContent: link.default ? '\u2014 ' + link.default : '' })];
 }
 
 function linkField(channel, link) {
   const path = ['channels', channel.name, 'links', link.key];
   const title = link.name + ' (' + link.type + (link.unit ? ', ' + link.unit : '') + ')' +
-                (link.help ? ': ' + link.help : '') + (link.default ? ' Empty: ' + link.default : '');
-  const build = (inputs, message) => {
-    const value = link.value;
-    const animated = value !== null && typeof value === 'object' && !Array.isArray(value) && 'keys' in value;
-    if (link.kind === 'envelope') {
-      if (Array.isArray(value)) return curveEditor(inputs, message, path, value);
-      if (typeof value === 'string' || value === null) return channelField(inputs, message, path, link);
-      return jsonField(inputs, message, path, value);
+                (link.help ? ': ' + link.help : '') + (link.default ? ' Unlinked: ' + link.default : '');
+  const row = fieldRow(link.name, title, path, (inputs, send, refuse) => {
+    const written = link.value;
+    const linking = studio.linking.has(pathKey(path));
+    if (link.kind === 'channel' || link.many || typeof written === 'string' ||
+        (link.kind === 'envelope' && written === null && !linking)) {
+      if (link.many) inputs.append(...jsonEditor(written, send, refuse));
+      else inputs.append(channelSelect(link, send));
+      if (link.kind === 'envelope' && written === null) {
+        const add = element('button', { textContent: 'add keys', className: 'link-value' });
+        add.onclick = () => { studio.linking.add(pathKey(path)); renderInspector(); };
+        inputs.append(add);
+      }
+      if (written === null) inputs.append(...unlinkedNote(link).slice(link.many ? 0 : 1));
+      return;
     }
-    if (animated) return jsonField(inputs, message, path, value);
-    if (typeof value === 'string' && link.kind !== 'channel') return channelField(inputs, message, path, link);
-    if (link.kind === 'number') return numberField(inputs, message, path, value, link.default);
-    if (link.kind === 'yesno') return yesNoField(inputs, message, path, value);
-    if (link.kind === 'vector') return vectorField(inputs, message, path, value);
-    if (link.kind === 'matrix') return matrixField(inputs, message, path, value);
-    return channelField(inputs, message, path, link);
-  };
-  const row = fieldRow(link.name, title, (inputs, message) => {
-    build(inputs, message);
-    if (link.unit && link.kind !== 'channel') inputs.append(element('span', { className: 'note', textContent: link.unit }));
+    if (written === null && !linking) {
+      const add = element('button', { textContent: 'give it a value', className: 'link-value' });
+      add.onclick = () => { studio.linking.add(pathKey(path)); renderInspector(); };
+      inputs.append(...unlinkedNote(link), add);
+      return;
+    }
+    const { form, inner } = splitForm(written === null ? neutralValue(link.kind) : written);
+    const sendForm = (value) => send(joinForm(form, value));
+    if (link.kind === 'envelope') {
+      if (Array.isArray(inner)) curveEditor(inputs, sendForm, refuse, inner);
+      else inputs.append(...jsonEditor(inner, sendForm, refuse));
+    } else if (isAnimated(inner)) {
+      keyframeStrip(inputs, sendForm, refuse, inner, link.kind, path);
+    } else {
+      inputs.append(...valueEditor(link.kind, inner, sendForm, refuse, true));
+    }
+    const unit = form === 'step' ? link.unit : link.perSecondUnit;
+    if (unit) inputs.append(element('span', { className: 'note unit', textContent: unit }));
+    if (link.perSecond) inputs.append(formSwitch(link, channel, form, inner, send, refuse));
+    if (written !== null) {
+      const unlink = element('button', { textContent: '\u00d7', className: 'unlink',
+                                         title: 'unlink' + (link.default ? ': ' + link.default : '') });
+      unlink.onclick = () => send(null);
+      inputs.append(unlink);
+    }
   });
   row.dataset.link = link.name;
   return row;
@@ -512,25 +692,26 @@ function linkField(channel, link) {
 
 // Own settings of a channel (colliders, attractor, mesh...): numbers, x/y/z, text, nested.
 function settingFields(container, path, value, label) {
-  if (Array.isArray(value) && value.length === 3 && value.every((v) => typeof v === 'number')) {
-    container.append(fieldRow(label, label, (inputs, message) => vectorField(inputs, message, path, value)));
-  } else if (Array.isArray(value) && value.length && value.every((v) => v && typeof v === 'object' && !Array.isArray(v))) {
+  if (Array.isArray(value) && value.length && value.every((v) => v && typeof v === 'object' && !Array.isArray(v))) {
     value.forEach((item, i) => {
       const group = element('fieldset', {}, [element('legend', { textContent: label + ' ' + (i + 1) })]);
       for (const [key, inner] of Object.entries(item)) settingFields(group, path.concat([i, key]), inner, key);
       container.append(group);
     });
-  } else if (typeof value === 'number') {
-    container.append(fieldRow(label, label, (inputs, message) => numberField(inputs, message, path, value)));
-  } else if (typeof value === 'boolean') {
-    container.append(fieldRow(label, label, (inputs, message) => {
-      const box = element('input', { type: 'checkbox', checked: value });
-      box.onchange = () => edit(path, box.checked, message);
-      inputs.append(box);
-    }));
-  } else {
-    container.append(fieldRow(label, label, (inputs, message) => jsonField(inputs, message, path, value)));
+    return;
   }
+  const kindOf = (v) => (typeof v === 'number' ? 'number' : typeof v === 'boolean' ? 'boolean' :
+                         Array.isArray(v) && v.length === 3 && v.every(finite) ? 'vector' : 'json');
+  container.append(fieldRow(label, label, path, (inputs, send, refuse) => {
+    if (isAnimated(value)) return keyframeStrip(inputs, send, refuse, value, kindOf((value.keys[0] || [])[1]), path);
+    const kind = kindOf(value);
+    if (kind === 'boolean') {
+      const box = element('input', { type: 'checkbox', checked: value });
+      box.onchange = () => send(box.checked);
+      return inputs.append(box);
+    }
+    inputs.append(...valueEditor(kind, value, send, refuse, true));
+  }));
 }
 
 function renderInspector() {
@@ -554,11 +735,113 @@ function renderInspector() {
   panel.replaceChildren(...parts);
 }
 
+// ---- Keyframe strip --------------------------------------------------------------------------
+
+// An animated value over the scene's time: its keys as marks on a strip with the frame shown as a
+// line; pick a key (click it or its number), drag it to move it, double-click to add one; the
+// picked key's time and value, delete, add at the frame shown, and hold or linear below.
+function keyframeStrip(inputs, send, refuse, track, kind, path) {
+  const keys = track.keys.map((k) => [k[0], clone(k[1])]);
+  const id = pathKey(path);
+  const state = studio.state || {};
+  const seconds = state.frames && state.fps ? state.frames / state.fps : 4;
+  const end = Math.max(seconds, ...keys.map((k) => (finite(k[0]) ? k[0] : 0)));
+  let picked = Math.min(studio.selectedKeys.get(id) || 0, keys.length - 1);
+  const canvas = element('canvas', { className: 'strip', width: 320, height: 30,
+    title: "the scene's time: click a key to pick it, drag it to move it, double-click to add one" });
+  const toX = (t) => 8 + (t / end) * (canvas.width - 16);
+  const toTime = (x) => Math.max(0, Math.round(((x - 8) / (canvas.width - 16)) * end * 100) / 100);
+  const now = () => (studio.lastStats && state.fps ? (studio.lastStats.frame - 1) / state.fps : 0);
+  const draw = () => {
+    const g = canvas.getContext('2d');
+    g.clearRect(0, 0, canvas.width, canvas.height);
+    g.strokeStyle = '#556';
+    g.beginPath();
+    g.moveTo(8, 15);
+    g.lineTo(canvas.width - 8, 15);
+    for (let s = 0; s <= end; s += 1) { g.moveTo(toX(s), 11); g.lineTo(toX(s), 19); }
+    g.stroke();
+    g.strokeStyle = '#6cf';
+    g.beginPath();
+    g.moveTo(toX(now()), 2);
+    g.lineTo(toX(now()), 28);
+    g.stroke();
+    keys.forEach((k, i) => {
+      g.fillStyle = i === picked ? '#fc6' : '#ccd';
+      g.beginPath();
+      g.moveTo(toX(k[0]), 8); g.lineTo(toX(k[0]) + 6, 15); g.lineTo(toX(k[0]), 22); g.lineTo(toX(k[0]) - 6, 15);
+      g.fill();
+    });
+  };
+  // Sends the keys in time order, or refuses in words what the scene could not take.
+  const commit = (interpolation) => {
+    if (!keys.length) return refuse('an animated value needs at least one key: unlink it instead');
+    if (!keys.every((k) => finite(k[0]) && k[0] >= 0)) return refuse("a key's time is a number of seconds from 0");
+    const key = keys[picked];
+    const sorted = keys.slice().sort((a, b) => a[0] - b[0]);
+    for (let i = 1; i < sorted.length; ++i) {
+      if (sorted[i][0] === sorted[i - 1][0]) return refuse('two keys at ' + sorted[i][0] + ' s: move one of them');
+    }
+    studio.selectedKeys.set(id, Math.max(0, sorted.indexOf(key)));
+    send(Object.assign({}, track, { keys: sorted, interpolation: interpolation || track.interpolation || 'linear' }));
+  };
+  const addAt = (time) => {
+    const before = keys.filter((k) => k[0] <= time).pop() || keys[0];
+    keys.push([time, clone(before ? before[1] : neutralValue(kind))]);
+    picked = keys.length - 1;
+    commit();
+  };
+  let dragging = false;
+  canvas.onmousedown = (event) => {
+    const near = keys.findIndex((k) => Math.abs(toX(k[0]) - event.offsetX) < 7);
+    if (near < 0) return;
+    picked = near;
+    dragging = true;
+    studio.selectedKeys.set(id, near);
+    draw();
+  };
+  canvas.onmousemove = (event) => {
+    if (!dragging) return;
+    keys[picked][0] = toTime(event.offsetX);
+    draw();
+  };
+  canvas.onmouseup = () => { if (dragging) commit(); dragging = false; };
+  canvas.ondblclick = (event) => addAt(toTime(event.offsetX));
+
+  const picks = keys.map((k, i) => {
+    const pick = element('button', { className: 'key-pick' + (i === picked ? ' picked' : ''), textContent: String(i + 1),
+                                     title: 'key at ' + k[0] + ' s' });
+    pick.dataset.index = i;
+    pick.onclick = () => { studio.selectedKeys.set(id, i); renderInspector(); };
+    return pick;
+  });
+  const editor = element('div', { className: 'key-editor' });
+  if (keys.length) {
+    const time = numberInput(keys[picked][0], (v) => { keys[picked][0] = v; commit(); });
+    time.className = 'key-time';
+    const remove = element('button', { className: 'delete-key', textContent: 'delete key' });
+    remove.onclick = () => { keys.splice(picked, 1); picked = Math.max(0, picked - 1); commit(); };
+    editor.append(element('span', { className: 'note', textContent: 'key ' + (picked + 1) + ' at' }), time,
+                  element('span', { className: 'note', textContent: 's, value' }),
+                  ...valueEditor(kind, keys[picked][1], (v) => { keys[picked][1] = v; commit(); }, refuse, false),
+                  remove);
+  }
+  const add = element('button', { className: 'add-key', textContent: 'add key at the frame shown' });
+  add.onclick = () => addAt(Math.round(now() * 100) / 100);
+  const mode = element('select', { className: 'interpolation' }, ['linear', 'hold'].map(
+    (m) => element('option', { value: m, textContent: m === 'hold' ? 'hold until the next key' : 'linear' })));
+  mode.value = track.interpolation || 'linear';
+  mode.onchange = () => commit(mode.value);
+  inputs.append(element('div', { className: 'keyframes' }, [
+    canvas, element('div', {}, [...picks, add, mode]), editor]));
+  draw();
+}
+
 // ---- Curve editor ----------------------------------------------------------------------------
 
 const kModes = ['linear', 'step', 'smooth'];
 
-function curveEditor(inputs, message, path, keysValue) {
+function curveEditor(inputs, sendValue, refuse, keysValue) {
   let keys = keysValue.map((k) => k.slice());
   const canvas = element('canvas', { className: 'curve', width: 320, height: 120,
     title: 'drag a key; double-click to add a key; right-click a key to remove it' });
@@ -593,7 +876,7 @@ function curveEditor(inputs, message, path, keysValue) {
     g.fillStyle = '#fc6';
     for (const k of keys) { const [x, y] = toScreen(k, b); g.fillRect(x - 3, y - 3, 6, 6); }
   };
-  const send = () => edit(path, keys.map((k) => k.slice()), message);
+  const send = () => sendValue(keys.map((k) => k.slice()));
   const nearest = (event) => {
     const b = bounds();
     let best = -1, bestDistance = 8;
@@ -642,8 +925,8 @@ function curveEditor(inputs, message, path, keysValue) {
     };
     const remove = element('button', { textContent: '\u2212', title: 'remove this key' });
     remove.onclick = () => { if (keys.length > 1) { keys.splice(i, 1); send(); } };
-    const x = numberInput(k[0], (v) => { keys[i][0] = v; send(); });
-    const y = numberInput(k[1], (v) => { keys[i][1] = v; send(); });
+    const x = numberInput(k[0], (v) => { if (!finite(v)) return refuse('expected a finite number'); keys[i][0] = v; send(); });
+    const y = numberInput(k[1], (v) => { if (!finite(v)) return refuse('expected a finite number'); keys[i][1] = v; send(); });
     x.dataset.key = i; x.dataset.axis = 'x';
     y.dataset.key = i; y.dataset.axis = 'y';
     table.append(element('tr', {}, [element('td', {}, [x]), element('td', {}, [y]),

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -103,6 +105,87 @@ TEST_F(ApeRenderTest, GlDeviceWritesFramesSheetPreviewAndStatsOrAtItsOneFrame) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(Written(), "frame_0003.png stats.csv 4 lines");
   EXPECT_THAT(run.Out, HasSubstr("Written to " + Out() + ": frame_0003.png and stats.csv."));
+}
+
+// Frame n shows n / fps s: --at 0 gives frame 1 and says so; a moment past the end is refused.
+TEST_F(ApeRenderTest, AtZeroIsFrameOneAndAtPastTheEndIsRefused) {
+  RunResult run = Render("--at 0 --fps 20 --device null");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_THAT(run.Err, HasSubstr("ape-render: --at 0: frame 1 shows 0.05 s"));
+  EXPECT_EQ(Written(), "stats.csv 2 lines");
+  run = Render("--at 4.5 --device null");
+  EXPECT_EQ(
+      std::tie(run.Status, run.Err),
+      std::make_tuple(2, std::string("ape-render: --at 4.5: the scene ends at 4 s (frame 120 "
+                                     "at 30 fps); give a moment up to that, or more --frames\n")));
+}
+
+// What a command prints on stdout (binary safe).
+std::string Output(const std::string& command) {
+  std::string text;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[1 << 16];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      text.append(buffer, n);
+    pclose(pipe);
+  }
+  return text;
+}
+
+// FFmpeg's own decoder reads the video back: as many frames as the PNGs, at the scene's rate and
+// size, each within compression of its PNG (PSNR over R, G and B above 35 dB).
+TEST_F(ApeRenderTest, VideoHoldsThePngFramesAndNeverReplacesAFile) {
+  const struct {
+    const char* Name;
+    const char* Size;
+    int Width, Height;
+  } videos[] = {{"v.mp4", "640x360", 640, 360}, {"v.webm", "161x91", 161, 91}};
+  for (const auto& v : videos) {
+    SCOPED_TRACE(v.Name);
+    const std::string video = folder_.File(v.Name);
+    const RunResult run =
+        Render(std::string("--frames 12 --fps 24 --quiet --size ") + v.Size + " --video " + video);
+    if (run.Status == 1 && run.Err.find("no device") != std::string::npos)
+      APE_END_TEST_WITHOUT_GL("no OpenGL context: " + run.Err);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(Output("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                     "stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 " +
+                     video),
+              std::to_string(v.Width) + "," + std::to_string(v.Height) + ",24/1,12\n");
+    const std::string rgb = Output("ffmpeg -v error -i " + video + " -f rawvideo -pix_fmt rgb24 -");
+    const std::size_t bytes = 3u * v.Width * v.Height;
+    ASSERT_EQ(rgb.size(), 12 * bytes);
+    for (int frame = 1; frame <= 12; ++frame) {
+      apescene::Image png;
+      std::string error;
+      ASSERT_TRUE(apescene::ReadPng(
+          Out() + "/" + (frame < 10 ? "frame_000" : "frame_00") + std::to_string(frame) + ".png",
+          &png, &error))
+          << error;
+      double squares = 0.0;
+      for (std::size_t i = 0; i < bytes; ++i) {
+        const int shift = 16 - 8 * static_cast<int>(i % 3);  // R, G, B
+        const int d = static_cast<int>((png.Argb[i / 3] >> shift) & 0xFF) -
+                      static_cast<unsigned char>(rgb[(frame - 1) * bytes + i]);
+        squares += d * d;
+      }
+      EXPECT_GT(10.0 * std::log10(255.0 * 255.0 * bytes / std::max(squares, 1.0)), 35.0)
+          << "frame " << frame;
+    }
+  }
+  // The video's name is taken now: nothing is written over it unless asked, nor is H.264 made
+  // at an odd size; the output folder stays as it was.
+  const std::string video = folder_.File("v.mp4"), kept = ReadFile(video);
+  for (const char* arguments : {"", "--size 161x91 --overwrite"}) {
+    const RunResult refused =
+        Render(std::string("--frames 2 --quiet --video ") + video + " " + arguments);
+    EXPECT_EQ(refused.Status, 1) << arguments;
+    EXPECT_THAT(refused.Err, HasSubstr(*arguments ? "even width and height" : "exists already"));
+  }
+  EXPECT_EQ(ReadFile(video), kept);
+  EXPECT_THAT(Written(), HasSubstr("frame_0012.png preview.gif stats.csv 13 lines"));
+  EXPECT_EQ(Render("--frames 2 --quiet --overwrite --video " + video).Status, 0);
+  EXPECT_NE(ReadFile(video), kept);
 }
 
 TEST_F(ApeRenderTest, CheckPrintsWarningsOnlyAndExitsZero) {

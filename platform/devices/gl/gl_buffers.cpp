@@ -19,7 +19,7 @@ class GlBuffer final : public ComBuffer<Interface> {
 
   ~GlBuffer() override {
     if (name_ == 0) return;
-    context_->MakeCurrent();
+    GlContext::Use use(*context_);
     glDeleteBuffers(1, &name_);
     TakeGlErrors();
   }
@@ -29,7 +29,7 @@ class GlBuffer final : public ComBuffer<Interface> {
  private:
   // The GL buffer, holding the (zeroed) copy.
   HRESULT Prepare() override {
-    context_->MakeCurrent();
+    GlContext::Use use(*context_);
     glCreateBuffers(1, &name_);
     glNamedBufferData(name_, Size(), this->Bytes().data(), gl_usage_);
     return TakeGlErrors();
@@ -45,7 +45,7 @@ class GlBuffer final : public ComBuffer<Interface> {
 
   HRESULT LastUnlocked() override {
     if (dirty_end_ <= dirty_begin_) return S_OK;
-    context_->MakeCurrent();
+    GlContext::Use use(*context_);
     if (discard_) {
       // Orphan, then refill all of it: the GL buffer always equals the CPU copy.
       glNamedBufferData(name_, Size(), nullptr, gl_usage_);

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/d3d9_types.h"
+#include "platform/devices/gl/gl_caller_state.h"
 
 struct GlContext::Egl {
   EGLDisplay display = EGL_NO_DISPLAY;
@@ -137,6 +138,47 @@ HRESULT TakeGlErrors() {
   return result;
 }
 
+GlContext::GlContext() = default;
+
+void GlContext::QueryLimits() {
+  renderer_ = GlString(GL_RENDERER);
+  GLfloat range_px[2] = {1.0f, 1.0f};
+  glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range_px);
+  max_point_size_px_ = range_px[1];
+}
+
+std::shared_ptr<GlContext> GlContext::Adopt(std::uint32_t width, std::uint32_t height,
+                                            std::string* error) {
+  std::string ignored;
+  if (error == nullptr) error = &ignored;
+  if (width == 0 || height == 0) {
+    *error = "GlDevice: the framebuffer needs a width and a height of at least 1 pixel";
+    return nullptr;
+  }
+  if (glGetString(GL_VERSION) == nullptr) {
+    *error = "GlDevice: no OpenGL context is current on this thread";
+    return nullptr;
+  }
+  GLint major = 0, minor = 0, profile = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+  if (major < 4 || (major == 4 && minor < 5) ||
+      (profile & GL_CONTEXT_COMPATIBILITY_PROFILE_BIT) == 0) {
+    *error = "GlDevice: the current context is OpenGL " + GlString(GL_VERSION) +
+             "; drawing needs OpenGL 4.5 or later with the compatibility profile";
+    return nullptr;
+  }
+  std::shared_ptr<GlContext> gl(new GlContext());
+  gl->width_ = width;
+  gl->height_ = height;
+  gl->platform_ = "the caller's context";
+  gl->QueryLimits();
+  gl->caller_ = std::make_unique<CallerGlState>();
+  TakeGlErrors();  // the caller's
+  return gl;
+}
+
 std::shared_ptr<GlContext> GlContext::Create(std::uint32_t width, std::uint32_t height,
                                              std::string* error) {
   std::string ignored;
@@ -160,10 +202,7 @@ std::shared_ptr<GlContext> GlContext::Create(std::uint32_t width, std::uint32_t 
         "libgl1-mesa-dri installed?)";
     return nullptr;
   }
-  gl->renderer_ = GlString(GL_RENDERER);
-  GLfloat range_px[2] = {1.0f, 1.0f};
-  glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range_px);
-  gl->max_point_size_px_ = range_px[1];
+  gl->QueryLimits();
   if (!gl->MakeFramebuffer(error)) return nullptr;
   return gl;
 }
@@ -205,8 +244,9 @@ bool GlContext::MakeFramebuffer(std::string* error) {
 }
 
 GlContext::~GlContext() {
-  if (!egl_ || egl_->context == EGL_NO_CONTEXT) return;
-  MakeCurrent();
+  if (!egl_ || egl_->context == EGL_NO_CONTEXT) return;  // the caller's, or none made
+  if (eglGetCurrentContext() != egl_->context)
+    eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_->context);
   if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
   if (colour_buffer_ != 0) glDeleteRenderbuffers(1, &colour_buffer_);
   if (depth_buffer_ != 0) glDeleteRenderbuffers(1, &depth_buffer_);
@@ -214,17 +254,27 @@ GlContext::~GlContext() {
   eglDestroyContext(egl_->display, egl_->context);
 }
 
-void GlContext::MakeCurrent() {
-  if (eglGetCurrentContext() != egl_->context) {
-    eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_->context);
+GlContext::Use::Use(GlContext& context) : context_(context) {
+  if (context_.caller_ == nullptr) {
+    if (eglGetCurrentContext() != context_.egl_->context)
+      eglMakeCurrent(context_.egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE,
+                     context_.egl_->context);
+    return;
   }
+  if (context_.uses_++ > 0) return;
+  TakeGlErrors();  // the caller's
+  context_.caller_->Enter();
+}
+
+GlContext::Use::~Use() {
+  if (context_.caller_ != nullptr && --context_.uses_ == 0) context_.caller_->Leave();
 }
 
 void GlContext::ReadPixels(std::vector<std::uint32_t>* argb) {
-  MakeCurrent();
+  Use use(*this);
   const std::size_t row = width_;
   argb->assign(row * height_, 0u);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  if (caller_ == nullptr) glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   // BGRA bytes read as 8_8_8_8_REV are A8R8G8B8 words; GL's rows start at the bottom.

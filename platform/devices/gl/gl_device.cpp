@@ -19,22 +19,36 @@ bool InUnitRange(float v) {
 }  // namespace
 
 GlDevice* GlDevice::Create(UINT width, UINT height, std::string* error) {
+  return Make(width, height, false, error);
+}
+
+GlDevice* GlDevice::CreateInCurrentContext(UINT width, UINT height, std::string* error) {
+  return Make(width, height, true, error);
+}
+
+GlDevice* GlDevice::Make(UINT width, UINT height, bool callers_context, std::string* error) {
   std::string ignored;
   if (error == nullptr) error = &ignored;
   try {
-    std::shared_ptr<GlContext> context = GlContext::Create(width, height, error);
+    std::shared_ptr<GlContext> context = callers_context ? GlContext::Adopt(width, height, error)
+                                                         : GlContext::Create(width, height, error);
     if (!context) return nullptr;
     GlDevice* device = new GlDevice(width, height);
     State& s = *device->state_;
     s.context = std::move(context);
-    if (!s.points.Build(error)) {
-      device->Release();
-      return nullptr;
+    bool built = false;
+    HRESULT set_up = S_OK;
+    {
+      GlContext::Use use(*s.context);
+      built = s.points.Build(error);
+      // The caller's context gets the device's defaults with every use.
+      if (built && !s.context->IsCallers()) SetFixedPipelineDefaults();
+      if (built) set_up = TakeGlErrors();
     }
-    SetFixedPipelineDefaults();
-    if (FAILED(TakeGlErrors())) {
+    if (built && FAILED(set_up))
       *error =
           "GlDevice: setting up the fixed-function pipeline failed on " + s.context->Renderer();
+    if (!built || FAILED(set_up)) {
       device->Release();
       return nullptr;
     }
@@ -50,7 +64,7 @@ GlDevice::GlDevice(UINT width, UINT height)
 
 GlDevice::~GlDevice() {
   if (state_->context) {
-    state_->context->MakeCurrent();
+    GlContext::Use use(*state_->context);
     state_->points.Destroy();
     TakeGlErrors();
   }
@@ -77,7 +91,7 @@ bool GlDevice::ViewportFits(const D3DVIEWPORT9& v) const {
 }
 
 HRESULT GlDevice::SceneEnded() {
-  state_->context->MakeCurrent();
+  GlContext::Use use(*state_->context);
   glFlush();
   return TakeGlErrors();
 }

@@ -1,9 +1,11 @@
-// The drawing device: IDirect3DDevice9 over OpenGL, headless through EGL, into an offscreen
-// framebuffer that ReadPixels gives back as A8R8G8B8 pixels. Its log, state tables, bindings and
-// inspection are RecordingDevice's, as MemoryDevice's are, so a sequence of calls can be checked
-// on either device and seen on this one. Limits and choices: README.md beside this file.
+// The drawing device: IDirect3DDevice9 over OpenGL, headless through EGL into an offscreen
+// framebuffer of its own, or with the caller's context into the caller's framebuffer; ReadPixels
+// gives the picture back as A8R8G8B8 pixels. Its log, state tables, bindings and inspection are
+// RecordingDevice's, as MemoryDevice's are, so a sequence of calls can be checked on either device
+// and seen on this one. Limits and choices: README.md beside this file.
 //
-// One thread at a time: the device makes its GL context current on the calling thread.
+// One thread at a time: the device makes its own GL context current on the calling thread; the
+// caller's context must be current there whenever the device is called (and when it goes).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,12 @@ class GlDevice final : public RecordingDevice {
   // A device drawing into a width x height framebuffer, with a reference count of 1; null, with
   // the reason in *error, when no OpenGL 4.5 compatibility context can be made.
   static GlDevice* Create(UINT width, UINT height, std::string* error);
+  // A device drawing with the OpenGL context current on the calling thread (4.5 or later,
+  // compatibility profile) into whatever framebuffer is bound when it draws, which it takes to be
+  // width x height pixels; ReadPixels reads the framebuffer bound for reading. Each call saves
+  // the GL state the device changes and puts it back before returning. Null, with the reason in
+  // *error, when no such context is current.
+  static GlDevice* CreateInCurrentContext(UINT width, UINT height, std::string* error);
 
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT primitive_count) override;
   HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex_index, UINT min_vertex_index,
@@ -42,6 +50,7 @@ class GlDevice final : public RecordingDevice {
   struct State;  // defined in gl_device_state.h
 
  private:
+  static GlDevice* Make(UINT width, UINT height, bool callers_context, std::string* error);
   GlDevice(UINT width, UINT height);
   ~GlDevice() override;
 

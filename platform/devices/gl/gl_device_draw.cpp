@@ -80,10 +80,9 @@ void BindStage0Texture(const GlDevice::State& s, const DeviceTables& t, const De
 }
 
 // Everything a draw needs in GL: states, transforms, texture, arrays, and the point program for
-// point lists (fixed-function vertex processing otherwise).
+// point lists (fixed-function vertex processing otherwise). The context is in use.
 void PrepareDraw(GlDevice::State& s, const DeviceTables& t, const DeviceJournal& j,
                  const FvfLayout& layout, bool points) {
-  s.context->MakeCurrent();
   const DWORD* rs = t.render_states;
   ApplyViewport(t.viewport, s.context->Height());
   ApplyTransforms(t.transforms[D3DTS_WORLD], t.transforms[D3DTS_VIEW],
@@ -165,6 +164,7 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT p
   const std::int64_t last =
       std::int64_t{start_vertex} + static_cast<std::int64_t>(draw.vertices) - 1;
   if (!VertexInStream(j, layout, last) || last > INT_MAX) return D3DERR_INVALIDCALL;
+  GlContext::Use use(*state_->context);
   PrepareDraw(*state_, Tables(), j, layout, draw.mode == GL_POINTS);
   glDrawArrays(draw.mode, static_cast<GLint>(start_vertex), static_cast<GLsizei>(draw.vertices));
   return TakeGlErrors();
@@ -199,6 +199,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex_in
       std::int64_t{base_vertex_index} + highest > INT_MAX) {
     return D3DERR_INVALIDCALL;
   }
+  GlContext::Use use(*state_->context);
   PrepareDraw(*state_, Tables(), j, layout, draw.mode == GL_POINTS);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.name);
   glDrawElementsBaseVertex(draw.mode, static_cast<GLsizei>(draw.vertices),
@@ -217,7 +218,7 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
   if ((flags & D3DCLEAR_ZBUFFER) != 0) mask |= GL_DEPTH_BUFFER_BIT;
   if ((flags & D3DCLEAR_STENCIL) != 0) mask |= GL_STENCIL_BUFFER_BIT;
   if (mask == 0) return S_OK;
-  state_->context->MakeCurrent();
+  GlContext::Use use(*state_->context);
   // Clear writes whatever the write masks say; the next draw sets them from the states again.
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);

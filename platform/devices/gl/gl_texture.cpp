@@ -15,7 +15,7 @@ class GlTexture final : public ComTexture {
 
   ~GlTexture() override {
     if (name_ == 0) return;
-    context_->MakeCurrent();
+    GlContext::Use use(*context_);
     glDeleteTextures(1, &name_);
     TakeGlErrors();
   }
@@ -26,7 +26,7 @@ class GlTexture final : public ComTexture {
   // The GL texture with every (zeroed) level uploaded.
   HRESULT Prepare() override {
     const TextureLevel& top = Levels()[0];
-    context_->MakeCurrent();
+    GlContext::Use use(*context_);
     glCreateTextures(GL_TEXTURE_2D, 1, &name_);
     glTextureStorage2D(name_, static_cast<GLsizei>(Levels().size()), GL_RGBA8,
                        static_cast<GLsizei>(top.width), static_cast<GLsizei>(top.height));
@@ -43,7 +43,7 @@ class GlTexture final : public ComTexture {
   }
 
   HRESULT LevelWritten(UINT level) override {
-    context_->MakeCurrent();
+    GlContext::Use use(*context_);
     Upload(level, Levels()[level].area);
     return TakeGlErrors();
   }
