@@ -101,8 +101,12 @@ bool SameRecord(const Particle& a, const Particle& b) {
 
 class BlockRound : public EmitterHost {
  public:
-  // A working emitter of `count` records with this round's curves, attractors and settings.
-  void Configure(Draws& draw, int count) {
+  // A working emitter of `count` records with this round's curves, attractors and settings. A
+  // still round has no global force, a scale of 1 and a first attractor at the origin pulling
+  // without a minimum radius (up to +-3e38), so that records put at rest on a centre, or a hair
+  // from the origin, meet zero and overflowing fields and, under a negative speed limit, a zero
+  // speed.
+  void Configure(Draws& draw, int count, bool still) {
     LinkBasics(static_cast<float>(count), 50.0f, 0.0f);
     const int links[] = {kLinkSizeEnvelope, kLinkVertexAlphaEnvelope, kLinkRedColorEnvelope,
                          kLinkGreenColorEnvelope, kLinkBlueColorEnvelope};
@@ -112,10 +116,10 @@ class BlockRound : public EmitterHost {
       Tev_EnvelopeStorage* envelope = SetEnvelope(link, {});
       envelope->SetKeys(keys);
     }
-    for (int a = draw.Pick(4); a > 0; --a) {
+    for (int a = still ? 1 + draw.Pick(3) : draw.Pick(4); a > 0; --a) {
       auto* attractor = Make<Tev_AdvPE_Attractor>();
       attractor->Position = draw.Vector(50.0f);
-      attractor->Strength = draw.Uniform(-2.0f, 2.0f);
+      attractor->Strength = draw.Chance(0.3) ? draw.Value(3e38f) : draw.Uniform(-2.0f, 2.0f);
       attractor->FalloffMode = draw.Chance(0.5) ? Tev_AdvPE_Attractor::Falloff::Linear
                                                 : Tev_AdvPE_Attractor::Falloff::InverseSquare;
       attractor->MinimumRadius = draw.Chance(0.2) ? 0.0f : draw.Uniform(0.0f, 2.0f);
@@ -123,15 +127,22 @@ class BlockRound : public EmitterHost {
       const float vortex[] = {0.0f, -0.0f, draw.Uniform(-1.0f, 1.0f)};
       attractor->VortexStrength = vortex[draw.Pick(3)];
       attractor->VortexAxis = draw.Chance(0.2) ? kZero : draw.Vector(1.0f);
+      if (still && Centres.empty()) {
+        attractor->Position = kZero;
+        attractor->MinimumRadius = 0.0f;
+        attractor->FalloffMode = Tev_AdvPE_Attractor::Falloff::InverseSquare;
+      }
+      Centres.push_back(attractor->Position);
       emitter->AddChild(kLinkAttractors, attractor);
     }
     if (draw.Chance(0.5)) SetValues(kLinkSpinSpeedMin, 0.1f, kLinkSpinSpeedMax, 0.2f);
-    if (draw.Chance(0.5)) SetValue(kLinkMaximumSpeed, draw.Uniform(-0.1f, 1.5f));
+    if (draw.Chance(0.5)) SetValue(kLinkMaximumSpeed, draw.Uniform(still ? -1.0f : -0.1f, 1.5f));
     SetValues(kLinkLookAtLocal, draw.Chance(0.5) ? 1.0f : 0.0f, kLinkSimulationScaler,
-              draw.Uniform(0.1f, 3.0f));
+              still ? 1.0f : draw.Uniform(0.1f, 3.0f));
     SetVector(kLinkLookAt, draw.Vector(50.0f));
-    SetVector(kLinkGlobalForce,
-              draw.Chance(0.3) ? D3DXVECTOR3{-0.0f, -0.01f, -0.0f} : draw.Vector(0.05f));
+    const D3DXVECTOR3 force =
+        draw.Chance(0.3) ? D3DXVECTOR3{-0.0f, -0.01f, -0.0f} : draw.Vector(0.05f);
+    SetVector(kLinkGlobalForce, still ? kZero : force);
     Start();
     RunFrame(0.0);  // reads the links
   }
@@ -161,6 +172,8 @@ class BlockRound : public EmitterHost {
       }
     return emitter->Step.BlocksUpdated > blocksBefore;
   }
+
+  std::vector<D3DXVECTOR3> Centres;  // the attractors' positions
 };
 
 TEST(BlockIdentity, BlocksLeaveEveryRecordAsThePerRecordUpdateDoes) {
@@ -170,10 +183,20 @@ TEST(BlockIdentity, BlocksLeaveEveryRecordAsThePerRecordUpdateDoes) {
     Draws draw(static_cast<unsigned>(round) + 1u);
     const int count = 8 * (1 + draw.Pick(12)) + draw.Pick(8);  // partial last blocks too
     BlockRound host;
-    host.Configure(draw, count);
+    const bool still = round % 4 == 3;
+    host.Configure(draw, count, still);
     const double rare = round % 3 == 0 ? 0.0 : round % 3 == 1 ? 0.01 : 0.2;
     std::vector<Particle> pool;
-    for (int i = 0; i < count; ++i) pool.push_back(draw.Record(rare));
+    for (int i = 0; i < count; ++i) {
+      Particle p = draw.Record(rare);
+      if (still && draw.Chance(0.3)) {
+        p.Velocity = p.AttractorForce = kZero;
+        p.Position = draw.Chance(0.5) ? host.Centres[static_cast<std::size_t>(
+                                            draw.Pick(static_cast<int>(host.Centres.size())))]
+                                      : D3DXVECTOR3{1e-30f, 0.0f, 0.0f};
+      }
+      pool.push_back(p);
+    }
     roundsWithBlocks += host.ExpectSameStep(pool, round % 2 == 0);
   }
   EXPECT_GT(roundsWithBlocks, 50);
