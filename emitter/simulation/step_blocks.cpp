@@ -216,10 +216,7 @@ APE_BLOCK_STEP Vec4 Direction(const Vec4& v) {
 
 // ToFiniteFloat after the rounding: a double beyond the float range rounds to FLT_MAX or to an
 // infinity, which the clamp before the rounding would have made FLT_MAX; NaN gives 0.
-APE_BLOCK_STEP F8 FiniteFloats(D4 low, D4 high) {
-  const F8 f = Rounded(low, high);
-  // Most forces are finite: one test spares them the clamp.
-  if (!Any(__builtin_bit_cast(Words, f - f != 0.0f))) return f;
+APE_BLOCK_STEP F8 FiniteFloats(F8 f) {
   const F8 held = f < -FLT_MAX ? Floats(-FLT_MAX) : (FLT_MAX < f ? Floats(FLT_MAX) : f);
   return f == f ? held : Floats(0.0f);
 }
@@ -246,28 +243,10 @@ APE_BLOCK_STEP void AddSwirl(const Tev_AdvPE_Attractor::Field& f, const Vec4& of
   const Vec4 cross{ay * offset.z - az * offset.y, az * offset.x - ax * offset.z,
                    ax * offset.y - ay * offset.x};
   const D4 swirl = static_cast<double>(f.VortexStrength) * falloff;
-  if (f.VortexStrength == 0.0f) {
-    // Every product with the zero swirl is a zero whose sign only the cross product's sign and
-    // the swirl's give: the unit vector's division and root change neither.
-    const D4 squared = cross.x * cross.x + cross.y * cross.y + cross.z * cross.z;
-    const L4 turns = (squared > 0.0) & (squared < std::numeric_limits<double>::infinity());
-    const D4 zero = Doubles(0.0);
-    force->x = force->x + (turns ? cross.x : zero) * swirl;
-    force->y = force->y + (turns ? cross.y : zero) * swirl;
-    force->z = force->z + (turns ? cross.z : zero) * swirl;
-    return;
-  }
   const Vec4 around = Direction(cross);
   force->x = force->x + around.x * swirl;
   force->y = force->y + around.y * swirl;
   force->z = force->z + around.z * swirl;
-}
-
-// Whether any lane of a zero swirl could change the force: adding a zero changes only a -0.
-APE_BLOCK_STEP bool SwirlMatters(const Tev_AdvPE_Attractor::Field& f, const Vec4& force) {
-  if (f.VortexStrength != 0.0f) return true;
-  const L4 zero = (force.x == 0.0) | (force.y == 0.0) | (force.z == 0.0);
-  return Any(__builtin_bit_cast(Words, zero));
 }
 
 APE_BLOCK_STEP Vec4 FieldForce(const Tev_AdvPE_Attractor::Field& f, D4 px, D4 py, D4 pz) {
@@ -276,7 +255,9 @@ APE_BLOCK_STEP Vec4 FieldForce(const Tev_AdvPE_Attractor::Field& f, D4 px, D4 py
   const D4 r = Sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
   const D4 falloff = Falloff(f, r);
   Vec4 force = RadialForce(f, offset, r, falloff);
-  if (SwirlMatters(f, force)) AddSwirl(f, offset, falloff, &force);
+  // A zero swirl (the falloff is finite) adds a zero to each component, which changes at most a
+  // zero's sign; the fields' sum starts at +0, where no zero's sign shows.
+  if (f.VortexStrength != 0.0f) AddSwirl(f, offset, falloff, &force);
   return force;
 }
 
@@ -371,9 +352,14 @@ APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 up
       const Vec4 low = FieldForce(field, lx, ly, lz);
       const Vec4 high = FieldForce(field, hx, hy, hz);
       const F8 zero = Floats(0.0f);
-      const F8 gx = FiniteFloats(low.x, high.x);
-      const F8 gy = FiniteFloats(low.y, high.y);
-      const F8 gz = FiniteFloats(low.z, high.z);
+      F8 gx = Rounded(low.x, high.x), gy = Rounded(low.y, high.y), gz = Rounded(low.z, high.z);
+      // Most forces are finite: one test spares them the clamp.
+      if (Any(__builtin_bit_cast(Words,
+                                 (gx - gx != 0.0f) | (gy - gy != 0.0f) | (gz - gz != 0.0f)))) {
+        gx = FiniteFloats(gx);
+        gy = FiniteFloats(gy);
+        gz = FiniteFloats(gz);
+      }
       fx = fx + (allFinite ? gx : (finite ? gx : zero));
       fy = fy + (allFinite ? gy : (finite ? gy : zero));
       fz = fz + (allFinite ? gz : (finite ? gz : zero));
