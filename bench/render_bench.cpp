@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/memcpy_yardstick.h"
 #include "emitter/advanced_particle_emitter.h"
 #include "host/device_channel.h"
 #include "host/host_context.h"
@@ -79,19 +80,8 @@ void BM_QuadBuild_Spinning(benchmark::State& state) {
 BENCHMARK(BM_QuadBuild)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QuadBuild_Spinning)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
-// The yardstick: a copy of as many bytes as the quad build writes (four 36-byte corners per
-// particle) into an array of the same size.
 void BM_MemcpyQuadBytes(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
-  const std::size_t bytes = static_cast<std::size_t>(count) * 4 * sizeof(LocalVertex);
-  std::vector<unsigned char> source(bytes, 0x5A);
-  auto target = std::make_unique<LocalVertex[]>(static_cast<std::size_t>(count) * 4);
-  for (auto _ : state) {
-    std::memcpy(target.get(), source.data(), bytes);
-    benchmark::DoNotOptimize(target[0]);
-    benchmark::ClobberMemory();
-  }
-  bench::ReportPerParticle(state, count);
+  bench::MemcpyQuadBytes(state);
 }
 BENCHMARK(BM_MemcpyQuadBytes)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 

@@ -81,13 +81,13 @@ BENCHMARK(BM_FloorStep)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond
 
 const bool kStepRatio =
     bench::AddRatio("basic logic step / plain reference loop (10,000)",
-                    "BM_Step_GravityAndEnvelopes/10000", "BM_ReferenceStep/10000", 0.8) &&
+                    "BM_Step_GravityAndEnvelopes/10000", "BM_ReferenceStep/10000", 0.5) &&
     bench::AddRatio("basic logic step / plain reference loop (100,000)",
-                    "BM_Step_GravityAndEnvelopes/100000", "BM_ReferenceStep/100000", 0.8) &&
+                    "BM_Step_GravityAndEnvelopes/100000", "BM_ReferenceStep/100000", 0.5) &&
     bench::AddRatio("basic logic step / floor loop (10,000)", "BM_Step_GravityAndEnvelopes/10000",
-                    "BM_FloorStep/10000", 1.3) &&
+                    "BM_FloorStep/10000", 0.75) &&
     bench::AddRatio("basic logic step / floor loop (100,000)", "BM_Step_GravityAndEnvelopes/100000",
-                    "BM_FloorStep/100000", 1.3);
+                    "BM_FloorStep/100000", 0.75);
 
 void BM_Step_ThreeAttractors(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));

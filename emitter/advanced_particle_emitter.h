@@ -78,9 +78,17 @@ class Tev_AdvancedParticleEmitter : public Tev_DX8_ObjectDataChannel {
 
   // --- Quad path ---
   void UpdateLocalVertexBuffer();
+  // InterpolateParticles and UpdateLocalVertexBuffer in one pass over the pool (a working frame
+  // of the quad path); a slot's quad is stored only where its bytes change.
+  void InterpolateParticlesAndQuads(float t);
   void InitializeBaseClassBuffers();
   void InitializeLocalVertexBuffer();
-  bool WriteLocalVertexBufferToBaseClass();
+  bool WriteLocalVertexBufferToBaseClass();  // every slot's quad
+  // The frame driver's hand-off: only the slots rebuilt since the last one, into a buffer it
+  // filled before (QuadHandoff); any other buffer whole.
+  bool HandOffChangedQuads();
+  // Marks the base's vertex buffer as built afresh, to be filled whole by the next hand-off.
+  bool CreateVertexBuffer() override;
 
   // --- Point-sprite path ---
   void InitializePointSpriteVertexBuffer();
@@ -219,6 +227,20 @@ class Tev_AdvancedParticleEmitter : public Tev_DX8_ObjectDataChannel {
   sim::LogicStepState Step;
   // Carried between the births of one frame (scratch: never copied).
   sim::BirthRunState BirthRun;
+
+  // What the base's vertex buffer holds (scratch: never copied). The hand-off fills a buffer it
+  // has not filled before whole; after that the buffer holds every slot's quad as LocalVertices
+  // does, except the slots rebuilt since the last hand-off, which the next one copies.
+  struct QuadHandoffState {
+    IDirect3DVertexBuffer9* Filled = nullptr;  // the buffer the last hand-off filled
+    std::size_t ChangedBegin = 0;              // slots rebuilt since the last hand-off
+    std::size_t ChangedEnd = 0;
+    void Changed(std::size_t begin, std::size_t end) {
+      ChangedBegin = ChangedEnd == 0 || begin < ChangedBegin ? begin : ChangedBegin;
+      ChangedEnd = end > ChangedEnd ? end : ChangedEnd;
+    }
+  };
+  QuadHandoffState QuadHandoff;
 
  private:
   void CopySettingsFrom(const Tev_AdvancedParticleEmitter& other);

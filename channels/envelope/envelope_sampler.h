@@ -90,6 +90,11 @@ class EnvelopeSampler {
   }
 
   Lookup GetLookup() const { return Lookup_; }
+  // The prepared data of a view that is not general, for callers that sample many x's at once:
+  // the key count, the key x's (padded as the lookup pads them) and the key count + 1 segments.
+  int GetKeyCount() const { return Keys_; }
+  const float* GetKeyX() const { return KeyX_; }
+  const EnvelopeSegment* GetSegments() const { return Segments_; }
 
  private:
   template <int kSlots>

@@ -17,7 +17,9 @@
 #include <cstring>
 
 #include "emitter/advanced_particle_emitter.h"
+#include "emitter/block_variant.h"
 #include "emitter/drawing/buffer_sizes.h"
+#include "emitter/simulation/drawn_state.h"
 
 namespace {
 
@@ -373,34 +375,95 @@ APE_QUAD_STEP void WriteQuads(LocalVertex* out, const QuadRows& s, int count) {
 }
 #endif
 
-// Built twice where the compiler and loader support it: the AVX2 build does a block of 8 lanes
-// per instruction (its divides and square roots are the same correctly rounded IEEE operations,
-// and no multiply-add is formed), the default build is picked on other processors.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define APE_QUAD_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define APE_QUAD_CLONES
-#endif
+constexpr std::size_t kQuadBytes = 4 * sizeof(LocalVertex);
 
-APE_QUAD_CLONES void BuildQuads(LocalVertex* out, const Particle* particles, std::size_t slots,
-                                bool spin, bool has_composite) {
+// Whether two quads' bytes are the same.
+APE_QUAD_STEP bool SameQuad(const unsigned char* a, const unsigned char* b) {
+  std::uint64_t x[kQuadBytes / 8], y[kQuadBytes / 8];
+  std::memcpy(x, a, kQuadBytes);
+  std::memcpy(y, b, kQuadBytes);
+  std::uint64_t differ = 0;
+  for (std::size_t i = 0; i < kQuadBytes / 8; ++i) differ |= x[i] ^ y[i];
+  return differ == 0;
+}
+
+// What a build does besides the quads. The frame pass first interpolates each block's records,
+// and stores only the quads whose bytes change, keeping the slots it stored.
+struct BuildPass {
+  bool Interpolate = false;
+  sim::DrawnRule Rule;
+  float T = 0.0f;
+  bool OnlyChanged = false;
+  std::size_t ChangedBegin = 0;  // out: the first and one past the last slot stored
+  std::size_t ChangedEnd = 0;
+};
+
+APE_QUAD_STEP void BuildQuads(LocalVertex* out, Particle* particles, std::size_t slots, bool spin,
+                              bool has_composite, BuildPass& pass) {
   QuadBlock block{};  // RowsOf takes only addresses, but the compiler cannot tell
   const QuadRows rows = RowsOf(block);
+  alignas(32) LocalVertex staged[4 * kBlock];
   for (std::size_t first = 0; first < slots; first += kBlock) {
     const int count = static_cast<int>(std::min<std::size_t>(kBlock, slots - first));
-    const Particle* block_slots = particles + first;
+    Particle* block_slots = particles + first;
+    if (pass.Interpolate)
+      for (int k = 0; k < count; ++k) sim::Interpolate(block_slots[k], pass.T, pass.Rule);
     Gather(block, block_slots, count, spin, has_composite);
     ComputeExtents(block);
     if (spin) Spin(block);
     ComputeCorners(block);
-    WriteQuads(out + 4 * first, rows, count);
+    if (!pass.OnlyChanged) {
+      WriteQuads(out + 4 * first, rows, count);
+      continue;
+    }
+    WriteQuads(staged, rows, count);
+    for (int k = 0; k < count; ++k) {
+      auto* to = reinterpret_cast<unsigned char*>(out + 4 * (first + k));
+      const auto* from = reinterpret_cast<const unsigned char*>(staged + 4 * k);
+      if (SameQuad(to, from)) continue;
+      std::memcpy(to, from, kQuadBytes);
+      const std::size_t slot = first + static_cast<std::size_t>(k);
+      if (pass.ChangedEnd == 0) pass.ChangedBegin = slot;
+      pass.ChangedEnd = slot + 1;
+    }
   }
 }
+
+// Built twice: the AVX2 build does a block of 8 lanes per instruction (its divides and square
+// roots are the same correctly rounded IEEE operations, and no multiply-add is formed).
+APE_BLOCK_AVX2 void BuildQuadsAvx2(LocalVertex* out, Particle* particles, std::size_t slots,
+                                   bool spin, bool has_composite, BuildPass& pass) {
+  BuildQuads(out, particles, slots, spin, has_composite, pass);
+}
+
+void BuildQuadsPlain(LocalVertex* out, Particle* particles, std::size_t slots, bool spin,
+                     bool has_composite, BuildPass& pass) {
+  BuildQuads(out, particles, slots, spin, has_composite, pass);
+}
+
+const auto kBuildQuads = blocks::Choose(&BuildQuadsAvx2, &BuildQuadsPlain);
 
 }  // namespace
 
 void Tev_AdvancedParticleEmitter::UpdateLocalVertexBuffer() {
   if (LocalVertices == nullptr) return;
   const std::size_t slots = std::min(DrawnSlotCount(ParticleCount), Particles.size());
-  BuildQuads(LocalVertices, Particles.data(), slots, SpinEnabled, HasCompositeTexture);
+  BuildPass pass;
+  kBuildQuads(LocalVertices, Particles.data(), slots, SpinEnabled, HasCompositeTexture, pass);
+  QuadHandoff.Changed(0, slots);
+}
+
+void Tev_AdvancedParticleEmitter::InterpolateParticlesAndQuads(float t) {
+  if (LocalVertices == nullptr) return InterpolateParticles(t);
+  const std::size_t slots = std::min(DrawnSlotCount(ParticleCount), Particles.size());
+  BuildPass pass;
+  pass.Interpolate = true;
+  pass.Rule = sim::DrawnRuleOf(*this);
+  pass.T = t;
+  pass.OnlyChanged = true;
+  kBuildQuads(LocalVertices, Particles.data(), slots, SpinEnabled, HasCompositeTexture, pass);
+  // Records past the drawn slots (none unless the pool outgrew the cap) are still interpolated.
+  for (int i = static_cast<int>(slots); i < ParticleCount; ++i)
+    sim::Interpolate(Particles[i], t, pass.Rule);
+  if (pass.ChangedEnd > 0) QuadHandoff.Changed(pass.ChangedBegin, pass.ChangedEnd);
 }

@@ -21,6 +21,7 @@ std::size_t QuadVertexCount(std::int32_t particle_count) {
 }  // namespace
 
 void Tev_AdvancedParticleEmitter::InitializeLocalVertexBuffer() {
+  QuadHandoff = {};
   delete[] LocalVertices;
   LocalVertices = nullptr;
   // Zeroed, so that nothing reads undefined bytes before the first update.
@@ -55,7 +56,17 @@ void Tev_AdvancedParticleEmitter::InitializeBaseClassBuffers() {
   CreateVertexBuffer();
 }
 
+bool Tev_AdvancedParticleEmitter::CreateVertexBuffer() {
+  QuadHandoff.Filled = nullptr;
+  return Tev_DX8_ObjectDataChannel::CreateVertexBuffer();
+}
+
 bool Tev_AdvancedParticleEmitter::WriteLocalVertexBufferToBaseClass() {
+  QuadHandoff.Filled = nullptr;
+  return HandOffChangedQuads();
+}
+
+bool Tev_AdvancedParticleEmitter::HandOffChangedQuads() {
   if (VertexBuffer == nullptr) {
     ShowDebug("APE: failed to find base vertex buffer");
     return false;
@@ -63,16 +74,29 @@ bool Tev_AdvancedParticleEmitter::WriteLocalVertexBufferToBaseClass() {
   // The copy never runs past the buffer the base built, whatever it was built for.
   D3DVERTEXBUFFER_DESC desc{};
   const std::size_t capacity = SUCCEEDED(VertexBuffer->GetDesc(&desc)) ? desc.Size : 0;
+  const std::size_t bytes =
+      std::min(QuadVertexCount(ParticleCount) * sizeof(LocalVertex), capacity);
+  // A buffer filled before needs only the slots rebuilt since (none: no lock at all); any other
+  // is filled whole, its old contents not needed.
+  const bool partial = VertexBuffer == QuadHandoff.Filled;
+  constexpr std::size_t kQuadBytes = kCornersPerQuad * sizeof(LocalVertex);
+  const std::size_t begin = partial ? std::min(QuadHandoff.ChangedBegin * kQuadBytes, bytes) : 0;
+  const std::size_t end = partial ? std::min(QuadHandoff.ChangedEnd * kQuadBytes, bytes) : bytes;
+  QuadHandoff.ChangedBegin = QuadHandoff.ChangedEnd = 0;
+  if (partial && end <= begin) return true;
   void* locked = nullptr;
-  // Offset 0 and size 0 lock the whole buffer; its old contents are not needed.
-  if (FAILED(VertexBuffer->Lock(0, 0, &locked, D3DLOCK_DISCARD))) {
+  // Offset 0 and size 0 lock the whole buffer.
+  const HRESULT lock = partial ? VertexBuffer->Lock(static_cast<UINT>(begin),
+                                                    static_cast<UINT>(end - begin), &locked, 0)
+                               : VertexBuffer->Lock(0, 0, &locked, D3DLOCK_DISCARD);
+  QuadHandoff.Filled = nullptr;
+  if (FAILED(lock)) {
     ShowDebug("APE: Failed to lock base vertex buffer");
     return false;
   }
-  const std::size_t bytes =
-      std::min(QuadVertexCount(ParticleCount) * sizeof(LocalVertex), capacity);
-  if (bytes > 0 && locked != nullptr && LocalVertices != nullptr) {
-    std::memcpy(locked, LocalVertices, bytes);
+  if (end > begin && locked != nullptr && LocalVertices != nullptr) {
+    std::memcpy(locked, reinterpret_cast<const unsigned char*>(LocalVertices) + begin, end - begin);
+    QuadHandoff.Filled = VertexBuffer;
   }
   VertexBuffer->Unlock();
   return true;

@@ -108,7 +108,7 @@ bool SimulationLinksPresent(const Tev_AdvancedParticleEmitter& e) {
          e.GetChild(kLinkBirthsPerSecond);
 }
 
-// Returns whether the point-sprite vertices were built, with the interpolation.
+// Returns whether the vertices were built, with the interpolation.
 bool Simulate(Tev_AdvancedParticleEmitter& e) {
   e.BirthsPerSecond = ValueLink(e, kLinkBirthsPerSecond)->GetValue() * e.SimulationScaler;
   const ElapsedTime elapsed = MeasureElapsed(e);
@@ -128,24 +128,27 @@ bool Simulate(Tev_AdvancedParticleEmitter& e) {
   RunLogicSteps(e);
 
   // Vertices about to be rebuilt from the drawn state are built in the interpolation's pass.
-  if (e.VerticesDirty && e.HardwareParticles) {
-    e.InterpolateParticlesAndPointSprites(sim::BlendFactor(e));
+  if (e.VerticesDirty) {
+    if (e.HardwareParticles)
+      e.InterpolateParticlesAndPointSprites(sim::BlendFactor(e));
+    else
+      e.InterpolateParticlesAndQuads(sim::BlendFactor(e));
     return true;
   }
   e.InterpolateParticles(sim::BlendFactor(e));
   return false;
 }
 
-void RebuildVerticesAndDraw(Tev_AdvancedParticleEmitter& e, bool pointSpritesBuilt) {
+void RebuildVerticesAndDraw(Tev_AdvancedParticleEmitter& e, bool verticesBuilt) {
   if (e.VerticesDirty) {
     if (e.HardwareParticles) {
-      if (pointSpritesBuilt)
+      if (verticesBuilt)
         e.CopyPointSpritesToBuffer();
       else
         e.UpdatePointSpriteVertexBuffer();
     } else {
-      e.UpdateLocalVertexBuffer();
-      e.WriteLocalVertexBufferToBaseClass();
+      if (!verticesBuilt) e.UpdateLocalVertexBuffer();
+      e.HandOffChangedQuads();
     }
   }
   if (e.HardwareParticles)
@@ -190,8 +193,8 @@ void Tev_AdvancedParticleEmitter::CallChannel() {
     if (!NewFrame) return;
 
     ReadLinks();
-    const bool pointSpritesBuilt = SimulationLinksPresent(*this) && Simulate(*this);
-    RebuildVerticesAndDraw(*this, pointSpritesBuilt);
+    const bool verticesBuilt = SimulationLinksPresent(*this) && Simulate(*this);
+    RebuildVerticesAndDraw(*this, verticesBuilt);
   } catch (...) {
     // Nothing may escape into the host; the next frame starts afresh.
     ShowDebug("APE: frame update failed");

@@ -4,6 +4,7 @@
 // have fetched itself.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "channels/attractor/attractor.h"
@@ -26,7 +27,15 @@ struct MainEnvelopeViews {
   bool BlueSharesGreen = false;
 };
 
+// How a logic step updates its records.
+enum class UpdatePath {
+  Automatic,  // eight at a time where every record of a block allows it, one by one elsewhere
+  PerRecord,  // always one by one (the reference the block path is compared with)
+};
+
 struct LogicStepState {
+  UpdatePath Path = UpdatePath::Automatic;
+  std::int64_t BlocksUpdated = 0;  // blocks of eight records the block path has updated
   // Valid while EnvelopesTaken; an update outside a step takes its own.
   MainEnvelopeViews Envelopes;
   bool EnvelopesTaken = false;

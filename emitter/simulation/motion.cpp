@@ -11,6 +11,7 @@
 #include "emitter/link_table.h"
 #include "emitter/simulation/envelope_sampling.h"
 #include "emitter/simulation/facing.h"
+#include "emitter/simulation/step_blocks.h"
 #include "emitter/simulation/vector_math.h"
 
 namespace {
@@ -202,30 +203,56 @@ template <typename Look>
     UpdateLive(e, index, facts, views, look);
 }
 
-// Every record's pending updates in index order, each record first aged when the frame's ageing
-// is left to this step.
+// Record i's pending updates, first aged when the frame's ageing is left to this step.
+template <bool kAgeing>
+[[gnu::always_inline]] inline void UpdateRecord(Tev_AdvancedParticleEmitter& e, int i,
+                                                float ageSeconds, const LiveStepFacts& facts,
+                                                const sim::MainEnvelopeViews& views) {
+  if (kAgeing) e.Particles[i].Age += ageSeconds;
+  const std::int32_t steps = e.Particles[i].PendingSteps;
+  if (steps == 1) {
+    NoLook none;
+    Update(e, i, facts, views, none);
+    return;
+  }
+  SampledLook look;
+  for (std::int32_t k = 0; k < steps; ++k) Update(e, i, facts, views, look);
+  e.Particles[i].PendingSteps = 1;
+}
+
+// Every record's pending updates in index order: eight at a time where the step and the block's
+// records allow it (records do not meet in such a step, so blocks need no order among them).
 template <bool kAgeing>
 void UpdateAll(Tev_AdvancedParticleEmitter& e, float ageSeconds) {
   const LiveStepFacts facts = FactsOf(e);
   const sim::MainEnvelopeViews views = e.Step.Envelopes;
+  sim::BlockStep blocks;
+  const bool useBlocks =
+      e.Step.Path == sim::UpdatePath::Automatic && sim::PrepareBlockStep(e, &blocks);
+  const int count = e.ParticleCount;
   int i = 0;
   try {
-    for (; i < e.ParticleCount; ++i) {
-      if (kAgeing) e.Particles[i].Age += ageSeconds;
-      const std::int32_t steps = e.Particles[i].PendingSteps;
-      if (steps == 1) {
-        NoLook none;
-        Update(e, i, facts, views, none);
-      } else {
-        SampledLook look;
-        for (std::int32_t k = 0; k < steps; ++k) Update(e, i, facts, views, look);
+    while (i < count) {
+      if (!useBlocks || count - i < 8) {
+        UpdateRecord<kAgeing>(e, i, ageSeconds, facts, views);
+        ++i;
+        continue;
       }
-      e.Particles[i].PendingSteps = 1;
+      bool active = false;
+      const bool done = sim::UpdateBlock(blocks, &e.Particles[i], kAgeing, ageSeconds, &active);
+      if (active) e.VerticesDirty = true;
+      if (done) {
+        ++e.Step.BlocksUpdated;
+        i += 8;
+        continue;
+      }
+      for (const int end = i + 8; i < end; ++i)
+        UpdateRecord<kAgeing>(e, i, ageSeconds, facts, views);
     }
   } catch (...) {
     // Every record still ages in its frame.
     if (kAgeing)
-      for (++i; i < e.ParticleCount; ++i) e.Particles[i].Age += ageSeconds;
+      for (++i; i < count; ++i) e.Particles[i].Age += ageSeconds;
     throw;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 
@@ -34,6 +35,10 @@ float ReachSquaredAtLeast(float reach) {
   return squared;
 }
 
+bool SameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
 // Hits arrive as a few ascending runs (one per neighbouring cell) and number a few dozen: an
 // insertion sort beats a general one here.
 void InsertionSort(std::uint64_t* keys, int count) {
@@ -63,8 +68,10 @@ float PairEnvelopes::Reach() const {
   return reach;
 }
 
-bool EvaluatePair(const PairEnvelopes& envelopes, const D3DXVECTOR3& d, float r, float strength,
-                  PairForce* force) {
+namespace {
+
+[[gnu::always_inline]] inline bool Evaluate(const PairEnvelopes& envelopes, const D3DXVECTOR3& d,
+                                            float r, float strength, PairForce* force) {
   force->Repels = envelopes.Repulsion.Covers(r);
   force->Attracts = envelopes.Attraction.Covers(r);
   if (!force->Repels && !force->Attracts) return false;
@@ -73,6 +80,13 @@ bool EvaluatePair(const PairEnvelopes& envelopes, const D3DXVECTOR3& d, float r,
   if (force->Repels) force->Repulsion = direction * envelopes.Repulsion.View.At(r) * strength;
   if (force->Attracts) force->Attraction = direction * envelopes.Attraction.View.At(r) * strength;
   return true;
+}
+
+}  // namespace
+
+bool EvaluatePair(const PairEnvelopes& envelopes, const D3DXVECTOR3& d, float r, float strength,
+                  PairForce* force) {
+  return Evaluate(envelopes, d, r, strength, force);
 }
 
 void AddPairForcesAllPairs(std::vector<Particle>& pool, int count, int index,
@@ -95,11 +109,22 @@ bool SmokePairGrid::Reserve(int count) noexcept {
   const std::size_t cells = records * kCellsPerParticle;
   const std::size_t entries = records + kBlock;
   const auto hits = static_cast<std::size_t>(std::max(HitCapacity, 0));
-  if (CellOf_.size() >= records && Fill_.size() >= cells && Hits_.size() >= hits) return true;
+  const std::size_t pairs =
+      std::min(records * static_cast<std::size_t>(std::max(ListedPairsPerRecord, 0)),
+               static_cast<std::size_t>(kMaximumListedPairs));
+  if (CellOf_.size() >= records && Fill_.size() >= cells && Hits_.size() >= hits &&
+      Partners_.size() >= pairs)
+    return true;
   try {
     CellOf_.resize(std::max(CellOf_.size(), records));
+    for (auto* perRecord : {&EntryOf_, &ListFill_})
+      perRecord->resize(std::max(perRecord->size(), records));
+    ListStart_.resize(EntryOf_.size() + 1);
+    for (auto* list : {&Partners_, &PairLower_, &PairHigher_})
+      list->resize(std::max(list->size(), pairs));
     Fill_.resize(std::max(Fill_.size(), cells));
     CellStart_.resize(Fill_.size() + 1);
+    Cursor_.resize(Fill_.size());
     for (auto* axis : {&X_, &Y_, &Z_}) axis->resize(std::max(axis->size(), entries));
     Index_.resize(std::max(Index_.size(), entries));
     Hits_.resize(std::max(Hits_.size(), hits));
@@ -114,6 +139,9 @@ bool SmokePairGrid::Reserve(int count) noexcept {
     std::vector<std::int32_t>().swap(Index_);
     std::vector<Hit>().swap(Hits_);
     std::vector<std::uint64_t>().swap(Order_);
+    for (auto* v :
+         {&EntryOf_, &Cursor_, &ListStart_, &ListFill_, &Partners_, &PairLower_, &PairHigher_})
+      std::vector<std::int32_t>().swap(*v);
     return false;
   }
 }
@@ -151,6 +179,7 @@ int SmokePairGrid::CellCoordinate(float v, double origin, int cells) const {
 void SmokePairGrid::Build(const std::vector<Particle>& pool, int count,
                           const PairEnvelopes& envelopes) {
   Built_ = false;
+  Listed_ = false;
   Prepared_ = true;
   Envelopes_ = envelopes;
   if (Search == PairSearch::AllPairs) return;
@@ -205,11 +234,14 @@ void SmokePairGrid::Build(const std::vector<Particle>& pool, int count,
   }
   for (int c = 0; c < cells; ++c) CellStart_[c + 1] += CellStart_[c];
   std::copy(CellStart_.begin(), CellStart_.begin() + cells, Fill_.begin());
+  const bool lists = EntryOf_.size() >= static_cast<std::size_t>(count);
   for (int i = 0; i < count; ++i) {
     const int cell = CellOf_[i];
+    if (lists) EntryOf_[i] = -1;
     if (cell < 0) continue;
     const D3DXVECTOR3& position = pool[i].Position;
     const int entry = Fill_[cell]++;
+    if (lists) EntryOf_[i] = entry;
     X_[entry] = position.x;
     Y_[entry] = position.y;
     Z_[entry] = position.z;
@@ -217,8 +249,97 @@ void SmokePairGrid::Build(const std::vector<Particle>& pool, int count,
   }
 
   ReachSquared_ = ReachSquaredAtLeast(reach);
+  // The reach in cells, a thousandth wider than any rounding of the cell coordinates.
+  const double cellReach = static_cast<double>(reach) * InverseCell_ * 1.001;
+  CellReachSquared_ = cellReach * cellReach;
   Built_ = true;
   ++GridSteps;
+  Listed_ = lists && ListPartners(count);
+}
+
+bool SmokePairGrid::ListSpan(int begin, int end, int higher, int* pairs) {
+  const int capacity = std::min(static_cast<int>(Partners_.size()), kMaximumListedPairs);
+  const float reachSquared = ReachSquared_;
+  const float px = X_[higher], py = Y_[higher], pz = Z_[higher];
+  std::int32_t* lower = PairLower_.data();
+  std::int32_t* found = PairHigher_.data();
+  int n = *pairs;
+  for (int base = begin; base < end; base += kBlock) {
+    // Room for a whole block, so that every lane may be written before it is counted.
+    if (n + kBlock > capacity) return false;
+    const float* x = X_.data() + base;
+    const float* y = Y_.data() + base;
+    const float* z = Z_.data() + base;
+    // A whole block screened at once (the squares are those of the lower particle's distance,
+    // whose components are the negations of these); lanes past the span never count.
+    const int lanes = std::min(kBlock, end - base);
+    std::int32_t near[kBlock];
+    for (int k = 0; k < kBlock; ++k) {
+      const float dx = px - x[k];
+      const float dy = py - y[k];
+      const float dz = pz - z[k];
+      near[k] = (dx * dx + dy * dy + dz * dz < reachSquared) & (k < lanes);
+    }
+    const std::int32_t* index = Index_.data() + base;
+    for (int k = 0; k < kBlock; ++k) {
+      lower[n] = index[k];
+      found[n] = higher;
+      n += near[k];
+    }
+  }
+  *pairs = n;
+  return true;
+}
+
+void SmokePairGrid::CellGaps(float v, double origin, int cell, double (&gap)[3]) const {
+  const double within = (static_cast<double>(v) - origin) * InverseCell_ - cell;
+  gap[0] = within * within;
+  gap[1] = 0.0;
+  gap[2] = (1.0 - within) * (1.0 - within);
+}
+
+bool SmokePairGrid::ListPartners(int count) {
+  const int cells = CellsX_ * CellsY_ * CellsZ_;
+  // A cell's entries ascend by index: those below the record being listed lead it.
+  std::copy(CellStart_.begin(), CellStart_.begin() + cells, Cursor_.begin());
+  int pairs = 0;
+  for (int j = 0; j < count; ++j) {
+    const int higher = EntryOf_[j];
+    if (higher < 0) continue;
+    const int cell = CellOf_[j];
+    const int cx = cell % CellsX_;
+    const int cy = cell / CellsX_ % CellsY_;
+    const int cz = cell / (CellsX_ * CellsY_);
+    // The squared distances, in cells, from the particle to the neighbouring cells' slabs along
+    // each axis (below, its own, above): a neighbour farther than the reach is skipped.
+    double gapX[3], gapY[3], gapZ[3];
+    CellGaps(X_[higher], OriginX_, cx, gapX);
+    CellGaps(Y_[higher], OriginY_, cy, gapY);
+    CellGaps(Z_[higher], OriginZ_, cz, gapZ);
+    for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, CellsZ_ - 1); ++z) {
+      for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, CellsY_ - 1); ++y) {
+        const double gapYZ = gapZ[z - cz + 1] + gapY[y - cy + 1];
+        if (gapYZ > CellReachSquared_) continue;
+        for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, CellsX_ - 1); ++x) {
+          if (gapYZ + gapX[x - cx + 1] > CellReachSquared_) continue;
+          const int c = (z * CellsY_ + y) * CellsX_ + x;
+          std::int32_t& cursor = Cursor_[static_cast<std::size_t>(c)];
+          const std::int32_t end = CellStart_[static_cast<std::size_t>(c) + 1];
+          while (cursor < end && Index_[static_cast<std::size_t>(cursor)] < j) ++cursor;
+          if (!ListSpan(CellStart_[static_cast<std::size_t>(c)], cursor, higher, &pairs))
+            return false;
+        }
+      }
+    }
+  }
+  // Grouped by the lower index, each group keeping the order found: ascending higher index.
+  std::fill(ListStart_.begin(), ListStart_.begin() + count + 1, 0);
+  for (int p = 0; p < pairs; ++p) ++ListStart_[static_cast<std::size_t>(PairLower_[p]) + 1];
+  for (int i = 0; i < count; ++i) ListStart_[i + 1] += ListStart_[i];
+  std::copy(ListStart_.begin(), ListStart_.begin() + count, ListFill_.begin());
+  for (int p = 0; p < pairs; ++p)
+    Partners_[static_cast<std::size_t>(ListFill_[PairLower_[p]]++)] = PairHigher_[p];
+  return true;
 }
 
 bool SmokePairGrid::ScreenSpan(int begin, int end, const D3DXVECTOR3& position, int index,
@@ -279,6 +400,36 @@ bool SmokePairGrid::CollectHits(const D3DXVECTOR3& position, int index, float st
   return true;
 }
 
+bool SmokePairGrid::AddListedPairForces(std::vector<Particle>& pool, int index, float strength) {
+  Particle& p = pool[index];
+  const D3DXVECTOR3 position = p.Position;
+  // The list holds the partners of the place the grid was built from.
+  const int entry = EntryOf_[static_cast<std::size_t>(index)];
+  if (entry < 0 || !SameBits(position.x, X_[entry]) || !SameBits(position.y, Y_[entry]) ||
+      !SameBits(position.z, Z_[entry]))
+    return false;
+  ++ListedUpdates;
+  const std::int32_t end = ListStart_[static_cast<std::size_t>(index) + 1];
+  // The partners' records lie anywhere in the pool: their smoke forces are fetched ahead.
+  constexpr std::int32_t kAhead = 8;
+  for (std::int32_t k = ListStart_[static_cast<std::size_t>(index)]; k < end; ++k) {
+    if (k + kAhead < end) {
+      const auto ahead = static_cast<std::size_t>(Partners_[static_cast<std::size_t>(k + kAhead)]);
+      __builtin_prefetch(&pool[static_cast<std::size_t>(Index_[ahead])].SmokeForce, 1);
+    }
+    const auto partner = static_cast<std::size_t>(Partners_[static_cast<std::size_t>(k)]);
+    // The pair as the all-pairs loop evaluates it: p.Position - other.Position and its length.
+    const D3DXVECTOR3 d(position.x - X_[partner], position.y - Y_[partner],
+                        position.z - Z_[partner]);
+    const float r = Length(d);
+    if (r == 0.0f) continue;
+    PairForce force{false, false, kZeroVector, kZeroVector};
+    if (Evaluate(Envelopes_, d, r, strength, &force))
+      ApplyPair(p, pool[static_cast<std::size_t>(Index_[partner])], force);
+  }
+  return true;
+}
+
 void SmokePairGrid::AddPairForces(std::vector<Particle>& pool, int count, int index,
                                   float strength) {
   if (!Built_) {
@@ -291,6 +442,7 @@ void SmokePairGrid::AddPairForces(std::vector<Particle>& pool, int count, int in
   const D3DXVECTOR3 position = p.Position;
   // A non-finite position has no finite distance to any other: no pair acts.
   if (!IsFinite(position)) return;
+  if (Listed_ && AddListedPairForces(pool, index, strength)) return;
   int hits = 0;
   if (!CollectHits(position, index, strength, &hits)) {
     ++FallbackUpdates;

@@ -83,7 +83,10 @@ enum class PairSearch {
 };
 
 // A uniform grid over the active particles, built once per logic step before any particle moves
-// in it, with cells at least as wide as the larger envelope's reach.
+// in it, with cells at least as wide as the larger envelope's reach. From the grid the step also
+// lists, for every particle, its partners of higher index within reach in ascending index: found
+// from the higher particle's side (cells visited with a cursor past the lower indexes), and
+// grouped by the lower one with a stable counting pass, so no list is ever sorted.
 //
 // Why it gives the all-pairs results: the update of particle i reads its own current position
 // (its collision stages, and its own earlier updates of the step, may have moved it) and the
@@ -100,6 +103,10 @@ class SmokePairGrid {
   int MinimumGridParticles = 128;
   // Pairs one update may collect; an update with more is evaluated by the all-pairs loop.
   int HitCapacity = 4096;
+  // Pairs the step's lists may hold per record (and at most kMaximumListedPairs); a step with
+  // more searches the grid in each update instead.
+  int ListedPairsPerRecord = 128;
+  static constexpr int kMaximumListedPairs = 1 << 22;
 
   // Grows the grid's memory for a pool of `count` records, so that building allocates nothing.
   // False (leaving the grid unused) when the memory cannot be had.
@@ -118,9 +125,11 @@ class SmokePairGrid {
   // indexes must come in ascending order, as the logic step runs them.
   void AddPairForces(std::vector<Particle>& pool, int count, int index, float strength);
 
-  // Logic steps that used the grid, and updates in them that fell back to the all-pairs loop.
+  // Logic steps that used the grid, updates in them that fell back to the all-pairs loop, and
+  // updates that took their partners from the step's lists.
   std::int64_t GridSteps = 0;
   std::int64_t FallbackUpdates = 0;
+  std::int64_t ListedUpdates = 0;
 
  private:
   // Candidates are screened this many at a time, in loops the compiler turns into vector code.
@@ -132,7 +141,18 @@ class SmokePairGrid {
   };
 
   bool ChooseCells(double extentX, double extentY, double extentZ, int activeCount);
+  // The squared distances, in cells, from coordinate v to the slabs of the cells below, at and
+  // above `cell` along one axis.
+  void CellGaps(float v, double origin, int cell, double (&gap)[3]) const;
+  // Lists every particle's partners of higher index; false when they do not fit.
+  bool ListPartners(int count);
+  // Adds the pairs of the entry `higher` with the entries [begin, end) of lower index; false
+  // when the lists are full.
+  bool ListSpan(int begin, int end, int higher, int* pairs);
   int CellCoordinate(float v, double origin, int cells) const;
+  // The pair stage of `index` from its list; false (nothing done) when it has moved since the
+  // grid was built.
+  bool AddListedPairForces(std::vector<Particle>& pool, int index, float strength);
   // Collects the acting pairs of `index`; false when more than HitCapacity act.
   bool CollectHits(const D3DXVECTOR3& position, int index, float strength, int* hitCount);
   // The same for the entries [begin, end) of one row of neighbouring cells.
@@ -144,7 +164,8 @@ class SmokePairGrid {
   bool Built_ = false;
   float ReachSquared_ = 0.0f;  // at least reach^2: a squared distance at or above it never acts
   double OriginX_ = 0.0, OriginY_ = 0.0, OriginZ_ = 0.0;
-  double InverseCell_ = 0.0;  // cells per unit of distance
+  double InverseCell_ = 0.0;       // cells per unit of distance
+  double CellReachSquared_ = 0.0;  // the reach in cells, squared, with a margin
   int CellsX_ = 0, CellsY_ = 0, CellsZ_ = 0;
 
   std::vector<std::int32_t> CellOf_;     // per pool record; -1 when not in the grid
@@ -156,6 +177,16 @@ class SmokePairGrid {
   std::vector<std::int32_t> Index_;
   std::vector<Hit> Hits_;
   std::vector<std::uint64_t> Order_;  // (index << 32) | slot of each hit, sorted to apply them
+
+  // The partner lists: valid while Listed_.
+  bool Listed_ = false;
+  std::vector<std::int32_t> EntryOf_;    // per pool record: its entry, -1 when not in the grid
+  std::vector<std::int32_t> Cursor_;     // per cell: its first entry not below the record listed
+  std::vector<std::int32_t> ListStart_;  // per pool record (and one past the last): its list
+  std::vector<std::int32_t> ListFill_;   // per pool record: where its next partner goes
+  std::vector<std::int32_t> Partners_;   // the partners' entries, list after list
+  // The pairs as found (ascending higher index): the lower index and the higher entry.
+  std::vector<std::int32_t> PairLower_, PairHigher_;
 };
 
 }  // namespace sim

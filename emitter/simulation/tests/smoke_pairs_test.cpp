@@ -1,6 +1,7 @@
 // The smoke pair grid against the all-pairs loop. Random scenes (births several per frame, deaths,
 // rebirths, particles moved by the collision stage and the smoke collision before their pair
-// stage, coincident and far-flung particles, updates with more pairs than the grid holds) run
+// stage, coincident and far-flung particles, updates with more pairs than the grid holds, steps
+// with more pairs than the partner lists hold) run
 // each way must leave every particle's SmokeForce, Position and Velocity the same bit for bit.
 #include <cstdlib>
 #include <limits>
@@ -39,6 +40,7 @@ class SceneRandom {
 struct Outcome {
   std::vector<Particle> Particles;
   std::int64_t GridSteps = 0;
+  std::int64_t ListedUpdates = 0;
 };
 
 // One scene on a host of its own, everything about it drawn from its seed: an emitter above a
@@ -112,6 +114,7 @@ class SceneRun : public EmitterHost {
     grid.Search = search;
     grid.MinimumGridParticles = random.Chance(0.8) ? 16 : 128;
     if (random.Chance(0.1)) grid.HitCapacity = random.Between(1, 4);
+    if (random.Chance(0.1)) grid.ListedPairsPerRecord = random.Between(0, 2);
     std::vector<double> frames(static_cast<std::size_t>(random.Between(20, 40)));
     for (double& ms : frames) ms = random.Uniform(5.0f, 45.0f);
 
@@ -119,7 +122,7 @@ class SceneRun : public EmitterHost {
     Start();
     if (oddities) PlaceOddities(repulsion.empty() ? 1.0f : repulsion.back().X, far_outliers);
     for (double ms : frames) RunFrame(ms);
-    return {emitter->Particles, grid.GridSteps};
+    return {emitter->Particles, grid.GridSteps, grid.ListedUpdates};
   }
 
  private:
@@ -147,6 +150,7 @@ constexpr unsigned kScenesPerBlock = 25;
 
 TEST_P(GridMatchesAllPairs, BitForBitInRandomScenes) {
   int gridScenes = 0;
+  int listedScenes = 0;
   int pushed = 0;
   for (unsigned k = 0; k < kScenesPerBlock; ++k) {
     const unsigned seed = GetParam() * kScenesPerBlock + k + 1;
@@ -162,10 +166,12 @@ TEST_P(GridMatchesAllPairs, BitForBitInRandomScenes) {
           << "scene seed " << seed << ", particle " << i;
     }
     if (grid.GridSteps > 0) ++gridScenes;
+    if (grid.ListedUpdates > 0) ++listedScenes;
     for (const Particle& p : grid.Particles) pushed += p.Active && !(p.SmokeForce == kZero);
   }
   // The comparison means something only if the grid ran and forces acted.
   EXPECT_GE(gridScenes, static_cast<int>(kScenesPerBlock) / 2);
+  EXPECT_GE(listedScenes, static_cast<int>(kScenesPerBlock) / 3);
   EXPECT_GT(pushed, 0);
 }
 

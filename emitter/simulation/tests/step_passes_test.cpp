@@ -19,10 +19,11 @@ class StepPasses : public EmitterTest {
   // A fountain drawn as point sprites: births every frame (so newborns catch up several updates),
   // gravity, a speed limit, size and colour envelopes (red and green share key x's, blue not),
   // lives short enough that some end.
-  void LinkFountain() {
+  void LinkFountain(bool pointSprites = true) {
     LinkBasics(400.0f, 60.0f, 3000.0f);
-    SetValues(kLinkHardwareParticles, 1.0f, kLinkLifespanMin, 0.2f, kLinkLifespanMax, 0.6f,
-              kLinkInitialForceStrength, 0.3f, kLinkSizeOffsetMax, 1.5f, kLinkMaximumSpeed, 0.25f);
+    SetValues(kLinkHardwareParticles, pointSprites ? 1.0f : 0.0f, kLinkLifespanMin, 0.2f,
+              kLinkLifespanMax, 0.6f, kLinkInitialForceStrength, 0.3f, kLinkSizeOffsetMax, 1.5f,
+              kLinkMaximumSpeed, 0.25f);
     SetVector(kLinkGlobalForce, {0.0f, -0.01f, 0.002f});
     SetEnvelope(kLinkSizeEnvelope, {{0.0f, 1.0f}, {0.3f, 4.0f}, {1.0f, -0.5f}});
     SetEnvelope(kLinkVertexAlphaEnvelope, {{0.0f, 300.0f}, {0.5f, 128.5f}, {1.0f, 0.0f}});
@@ -78,6 +79,32 @@ TEST_F(StepPasses, PointSpritesBuiltWithTheInterpolationMatchARebuild) {
         0)
         << "frame " << frame;
   }
+}
+
+// The quad path builds its quads in the interpolation's pass, storing and handing off only the
+// slots whose quads change: after each frame the array holds what a full rebuild gives, and the
+// base's buffer what the array holds.
+TEST_F(StepPasses, QuadsBuiltWithTheInterpolationMatchARebuildAndReachTheBuffer) {
+  LinkFountain(false);
+  SetValues(kLinkSpinSpeedMin, 0.1f, kLinkSpinSpeedMax, 0.3f);
+  constexpr std::size_t kBytes = 400 * 4 * sizeof(LocalVertex);
+  int partialCopies = 0;
+  TakeCalls();
+  for (int frame = 0; frame < 40; ++frame) {
+    if (frame == 20) SetValue(kLinkBirthsPerSecond, 0.0f);  // then fewer and fewer alive
+    RunFrame(frame % 3 == 0 ? 7.0 : 1000.0 / 60.0);
+    for (const std::string& call : TakeCalls())
+      partialCopies +=
+          call.rfind("VertexBuffer.Lock(", 0) == 0 && call.find(", 0)") != std::string::npos;
+    const std::vector<BYTE> handed = BufferBytes(emitter->GetVertexBuffer());
+    ASSERT_EQ(handed.size(), kBytes);
+    EXPECT_EQ(std::memcmp(handed.data(), emitter->LocalVertices, kBytes), 0) << "frame " << frame;
+    const std::vector<LocalVertex> built(emitter->LocalVertices, emitter->LocalVertices + 1600);
+    emitter->UpdateLocalVertexBuffer();
+    EXPECT_EQ(std::memcmp(built.data(), emitter->LocalVertices, kBytes), 0) << "frame " << frame;
+    emitter->QuadHandoff.ChangedEnd = 0;  // the rebuild changed nothing
+  }
+  EXPECT_GT(partialCopies, 10);
 }
 
 // Random vectors of every magnitude, with the special values mixed in.

@@ -1,0 +1,64 @@
+// Internal to emitter/. Records and vertices moved between memory and eight-lane vectors as 8 x 8
+// tiles of 32-bit words: eight words of each of eight records, turned so that one vector holds one
+// word of all eight. The shuffles only move words, so every byte passes unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "emitter/block_variant.h"
+
+// Every function here that passes vectors by value is inlined into the block loops, so the
+// vectors never cross a call whose convention differs between the two builds.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace blocks {
+
+constexpr int kLanes = 8;
+
+typedef std::uint32_t Words __attribute__((vector_size(32)));
+
+// An 8 x 8 tile of words turned over: col[k][i] = r[i][k].
+APE_BLOCK_STEP void Transpose(const Words (&r)[8], Words (&col)[8]) {
+  Words t[8], u[8];
+  APE_BLOCK_UNROLL
+  for (int i = 0; i < 8; i += 2) {
+    t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+    t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+  }
+  APE_BLOCK_UNROLL
+  for (int i = 0; i < 8; i += 4) {
+    u[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    u[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+  }
+  APE_BLOCK_UNROLL
+  for (int i = 0; i < 4; ++i) {
+    col[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    col[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+}
+
+// Words first to first + 7 of eight records `stride` bytes apart, one vector per word.
+APE_BLOCK_STEP void LoadTile(const void* records, std::size_t stride, std::size_t first,
+                             Words (&col)[8]) {
+  const auto* bytes = static_cast<const unsigned char*>(records) + first * sizeof(std::uint32_t);
+  Words r[8];
+  APE_BLOCK_UNROLL
+  for (int k = 0; k < kLanes; ++k) std::memcpy(&r[k], bytes + k * stride, sizeof(Words));
+  Transpose(r, col);
+}
+
+// The reverse of LoadTile.
+APE_BLOCK_STEP void StoreTile(void* records, std::size_t stride, std::size_t first,
+                              const Words (&col)[8]) {
+  auto* bytes = static_cast<unsigned char*>(records) + first * sizeof(std::uint32_t);
+  Words r[8];
+  Transpose(col, r);
+  APE_BLOCK_UNROLL
+  for (int k = 0; k < kLanes; ++k) std::memcpy(bytes + k * stride, &r[k], sizeof(Words));
+}
+
+}  // namespace blocks

@@ -1,0 +1,540 @@
+// The logic step's block path. A block's records are read as tiles of words turned into one
+// vector per field, every lane runs the live update's arithmetic, and the fields are turned back
+// and stored. Lanes whose record is free, or dies in this update, take nothing but what the
+// per-record update gives them (the age, the cleared flag). Both builds of the loop (AVX2 and the
+// plain instruction set) do the same IEEE operations: vectors only widen them.
+#include "emitter/simulation/step_blocks.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#include "emitter/advanced_particle_emitter.h"
+#include "emitter/block_tiles.h"
+
+namespace sim {
+
+namespace {
+
+using blocks::Words;
+typedef float F8 __attribute__((vector_size(32)));
+typedef std::int32_t I8 __attribute__((vector_size(32)));
+typedef float F4 __attribute__((vector_size(16)));
+typedef double D4 __attribute__((vector_size(32)));
+typedef std::int64_t L4 __attribute__((vector_size(32)));
+
+// The record's words in four tiles: its leading words, two of motion, and the gathered forces.
+constexpr std::size_t kLead = 0;
+constexpr std::size_t kMotion = 8;
+constexpr std::size_t kPlace = 16;
+constexpr std::size_t kForces = 25;
+constexpr std::size_t WordOf(std::size_t offset) {
+  return offset / sizeof(std::uint32_t);
+}
+static_assert(WordOf(offsetof(Particle, Lifespan)) == kLead + 0);
+static_assert(WordOf(offsetof(Particle, NormalizedAge)) == kLead + 1);
+static_assert(WordOf(offsetof(Particle, Size)) == kLead + 2);
+static_assert(WordOf(offsetof(Particle, SizeMultiplier)) == kLead + 3);
+static_assert(WordOf(offsetof(Particle, Age)) == kLead + 4);
+static_assert(offsetof(Particle, Active) == 4 * (kLead + 5));
+static_assert(WordOf(offsetof(Particle, Color)) == kLead + 6);
+static_assert(offsetof(Particle, Attached) == 4 * (kLead + 7));
+static_assert(offsetof(Particle, Sliding) == 4 * (kLead + 7) + 1);
+static_assert(WordOf(offsetof(Particle, SpinSpeed)) == kMotion + 0);
+static_assert(WordOf(offsetof(Particle, SpinAngle)) == kMotion + 1);
+static_assert(WordOf(offsetof(Particle, RenderSpinAngle)) == kMotion + 2);
+static_assert(WordOf(offsetof(Particle, PendingSteps)) == kMotion + 3);
+static_assert(WordOf(offsetof(Particle, RenderPosition)) == kMotion + 4);
+static_assert(WordOf(offsetof(Particle, Velocity)) == kMotion + 7);
+static_assert(WordOf(offsetof(Particle, Position)) == kPlace + 2);
+static_assert(WordOf(offsetof(Particle, LookAtPoint)) == kPlace + 5);
+static_assert(WordOf(offsetof(Particle, SmokeForce)) == kForces + 2);
+static_assert(WordOf(offsetof(Particle, AttractorForce)) == kForces + 5);
+static_assert(sizeof(Particle) >= 4 * (kForces + 8) && sizeof(bool) == 1);
+
+APE_BLOCK_STEP F8 Floats(float v) {
+  return F8{v, v, v, v, v, v, v, v};
+}
+APE_BLOCK_STEP D4 Doubles(double v) {
+  return D4{v, v, v, v};
+}
+APE_BLOCK_STEP D4 LowHalf(F8 v) {
+  return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), D4);
+}
+APE_BLOCK_STEP D4 HighHalf(F8 v) {
+  return __builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), D4);
+}
+// Each double rounded to float, as a conversion of one value rounds it.
+APE_BLOCK_STEP F8 Rounded(D4 low, D4 high) {
+  const F4 a = __builtin_convertvector(low, F4);
+  const F4 b = __builtin_convertvector(high, F4);
+  return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+APE_BLOCK_STEP F8 Sqrt(F8 v) {
+  F8 r;
+  APE_BLOCK_UNROLL
+  for (int k = 0; k < 8; ++k) r[k] = __builtin_sqrtf(v[k]);
+  return r;
+}
+APE_BLOCK_STEP D4 Sqrt(D4 v) {
+  D4 r;
+  APE_BLOCK_UNROLL
+  for (int k = 0; k < 4; ++k) r[k] = __builtin_sqrt(v[k]);
+  return r;
+}
+// Whether any lane has a bit set.
+APE_BLOCK_STEP bool Any(Words m) {
+  m |= __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
+  m |= __builtin_shufflevector(m, m, 2, 3, 0, 1, 6, 7, 4, 5);
+  m |= __builtin_shufflevector(m, m, 1, 0, 3, 2, 5, 4, 7, 6);
+  return m[0] != 0;
+}
+// Finite lanes: x - x is 0 exactly for them, NaN for infinities and NaN.
+APE_BLOCK_STEP I8 Finite(F8 x) {
+  return x - x == 0.0f;
+}
+
+// --- Curves (EnvelopeSampler::AtSegment, lane by lane) ---
+
+APE_BLOCK_STEP D4 OnSegment(D4 x, D4 sx, D4 sy, D4 slope, D4 low, D4 high) {
+  const D4 y = sy + (x - sx) * slope;
+  return y >= low ? (high < y ? high : y) : low;
+}
+
+// Without a clamp: only a held end gives NaN (its zero slope times an infinite distance), and
+// the clamp would give its y.
+APE_BLOCK_STEP D4 OnSpan(D4 x, D4 sx, D4 sy, D4 slope) {
+  const D4 y = sy + (x - sx) * slope;
+  return y == y ? y : sy;
+}
+
+// The number of key x's at or below x, lane by lane (NaN passes none).
+APE_BLOCK_STEP I8 SegmentsOf(const BlockCurve& c, F8 x) {
+  I8 k{};
+  for (int i = 0; i < c.Keys; ++i) k -= x >= c.KeyX[i];
+  return k;
+}
+
+// Field `words` of segment k for the lanes `first` to `first` + 3: each double's two words.
+APE_BLOCK_STEP D4 Picked(const std::uint32_t (&words)[8], I8 k, int first) {
+  Words table;
+  std::memcpy(&table, words, sizeof(table));
+  const I8 pairs = first == 0 ? __builtin_shufflevector(k, k, 0, 0, 1, 1, 2, 2, 3, 3)
+                              : __builtin_shufflevector(k, k, 4, 4, 5, 5, 6, 6, 7, 7);
+  const I8 index = pairs * 2 + I8{0, 1, 0, 1, 0, 1, 0, 1};
+  return __builtin_bit_cast(D4, __builtin_shuffle(table, __builtin_bit_cast(Words, index)));
+}
+
+// The segment's fields taken lane by lane: as the keys ascend, the last key a lane passes names
+// its segment.
+APE_BLOCK_STEP D4 Chained(const BlockCurve& c, D4 x) {
+  D4 sx = Doubles(c.X[0]), sy = Doubles(c.Y[0]), slope = Doubles(c.Slope[0]);
+  D4 low = Doubles(c.Low[0]), high = Doubles(c.High[0]);
+  for (int i = 0; i < c.Keys; ++i) {
+    const L4 past = x >= static_cast<double>(c.KeyX[i]);
+    sx = past ? Doubles(c.X[i + 1]) : sx;
+    sy = past ? Doubles(c.Y[i + 1]) : sy;
+    slope = past ? Doubles(c.Slope[i + 1]) : slope;
+    if (c.Clampless) continue;
+    low = past ? Doubles(c.Low[i + 1]) : low;
+    high = past ? Doubles(c.High[i + 1]) : high;
+  }
+  return c.Clampless ? OnSpan(x, sx, sy, slope) : OnSegment(x, sx, sy, slope, low, high);
+}
+
+APE_BLOCK_STEP D4 Segmented(const BlockCurve& c, F8 x, int first) {
+  const EnvelopeSegment* segments = c.View.GetSegments();
+  D4 sx, sy, slope, low, high;
+  for (int k = 0; k < 4; ++k) {
+    const EnvelopeSegment& s = segments[c.View.SegmentOf(x[first + k])];
+    sx[k] = s.X;
+    sy[k] = s.Y;
+    slope[k] = s.Slope;
+    low[k] = s.Low;
+    high[k] = s.High;
+  }
+  const D4 xd = first == 0 ? LowHalf(x) : HighHalf(x);
+  return OnSegment(xd, sx, sy, slope, low, high);
+}
+
+// The curve at x. `segments` holds the segment numbers the previous permuted curve found; a
+// curve with the same key x's takes them, and a permuted curve leaves its own.
+APE_BLOCK_STEP F8 Sample(const BlockCurve& c, F8 x, I8& segments) {
+  if (c.Kind == BlockCurve::Form::Counted) {
+    if (!c.Permuted) return Rounded(Chained(c, LowHalf(x)), Chained(c, HighHalf(x)));
+    if (!c.SameKeysAsPrevious) segments = SegmentsOf(c, x);
+    const I8 k = segments;
+    const D4 low = OnSpan(LowHalf(x), Picked(c.WordsX, k, 0), Picked(c.WordsY, k, 0),
+                          Picked(c.WordsSlope, k, 0));
+    const D4 high = OnSpan(HighHalf(x), Picked(c.WordsX, k, 4), Picked(c.WordsY, k, 4),
+                           Picked(c.WordsSlope, k, 4));
+    return Rounded(low, high);
+  }
+  if (c.Kind == BlockCurve::Form::Segmented) return Rounded(Segmented(c, x, 0), Segmented(c, x, 4));
+  F8 v;
+  for (int k = 0; k < 8; ++k) v[k] = c.View.At(x[k]);
+  return v;
+}
+
+// ColorLowByte, lane by lane.
+APE_BLOCK_STEP Words LowByte(F8 v) {
+  const F8 lowest = Floats(-2147483648.0f);
+  F8 held = v > lowest ? v : lowest;
+  held = held < 255.0f ? held : Floats(255.0f);
+  return __builtin_bit_cast(Words, __builtin_convertvector(held, I8)) & 255u;
+}
+
+// --- Attractors (Tev_AdvPE_Attractor::ForceAt, lane by lane, in double) ---
+
+struct Vec4 {
+  D4 x, y, z;
+};
+
+APE_BLOCK_STEP D4 Falloff(const Tev_AdvPE_Attractor::Field& f, D4 r) {
+  if (f.Linear) {
+    const double radius = f.Radius;
+    if (!(radius > 0.0)) return Doubles(0.0);
+    const D4 v = 1.0 - r / radius;
+    return 0.0 < v ? v : Doubles(0.0);
+  }
+  const double minimum = f.MinimumRadius;
+  const D4 capped = minimum > 0.0 ? (r < minimum ? Doubles(minimum) : r) : r;
+  return capped > 0.0 ? 1.0 / (capped * capped) : Doubles(0.0);
+}
+
+// Normalized: a usable length (finite, above 0) divides once, anything else gives zero.
+APE_BLOCK_STEP Vec4 Direction(const Vec4& v) {
+  const D4 length = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  const L4 usable = (length > 0.0) & (length < std::numeric_limits<double>::infinity());
+  const D4 inverse = 1.0 / length;
+  const D4 zero = Doubles(0.0);
+  return {usable ? v.x * inverse : zero, usable ? v.y * inverse : zero,
+          usable ? v.z * inverse : zero};
+}
+
+// ToFiniteFloat after the rounding: a double beyond the float range rounds to FLT_MAX or to an
+// infinity, which the clamp before the rounding would have made FLT_MAX; NaN gives 0.
+APE_BLOCK_STEP F8 FiniteFloats(F8 f) {
+  const F8 held = f < -FLT_MAX ? Floats(-FLT_MAX) : (FLT_MAX < f ? Floats(FLT_MAX) : f);
+  return f == f ? held : Floats(0.0f);
+}
+
+APE_BLOCK_STEP Vec4 RadialForce(const Tev_AdvPE_Attractor::Field& f, const Vec4& offset, D4 r,
+                                D4 falloff) {
+  // The direction to the centre: -offset has the same length r, so it is divided by r itself.
+  const L4 usable = (r > 0.0) & (r < std::numeric_limits<double>::infinity());
+  const D4 inverse = 1.0 / r;
+  const D4 radial = static_cast<double>(f.Strength) * falloff;
+  // (-o / r) * radial as (o / r) * -radial (negations are exact), and the unusable direction's
+  // +0 * radial as -0 * -radial.
+  const D4 opposite = -radial;
+  const D4 none = Doubles(-0.0);
+  return {(usable ? offset.x * inverse : none) * opposite,
+          (usable ? offset.y * inverse : none) * opposite,
+          (usable ? offset.z * inverse : none) * opposite};
+}
+
+// Adds the swirl about the field's axis.
+APE_BLOCK_STEP void AddSwirl(const Tev_AdvPE_Attractor::Field& f, const Vec4& offset, D4 falloff,
+                             Vec4* force) {
+  const double ax = f.Axis.x, ay = f.Axis.y, az = f.Axis.z;
+  const Vec4 cross{ay * offset.z - az * offset.y, az * offset.x - ax * offset.z,
+                   ax * offset.y - ay * offset.x};
+  const D4 swirl = static_cast<double>(f.VortexStrength) * falloff;
+  const Vec4 around = Direction(cross);
+  force->x = force->x + around.x * swirl;
+  force->y = force->y + around.y * swirl;
+  force->z = force->z + around.z * swirl;
+}
+
+APE_BLOCK_STEP Vec4 FieldForce(const Tev_AdvPE_Attractor::Field& f, D4 px, D4 py, D4 pz) {
+  const Vec4 offset{px - static_cast<double>(f.Centre.x), py - static_cast<double>(f.Centre.y),
+                    pz - static_cast<double>(f.Centre.z)};
+  const D4 r = Sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+  const D4 falloff = Falloff(f, r);
+  Vec4 force = RadialForce(f, offset, r, falloff);
+  // A zero swirl (the falloff is finite) adds a zero to each component, which changes at most a
+  // zero's sign; the fields' sum starts at +0, where no zero's sign shows.
+  if (f.VortexStrength != 0.0f) AddSwirl(f, offset, falloff, &force);
+  return force;
+}
+
+// --- The block ---
+
+APE_BLOCK_STEP F8 AsFloats(Words w) {
+  return __builtin_bit_cast(F8, w);
+}
+APE_BLOCK_STEP Words AsWords(F8 f) {
+  return __builtin_bit_cast(Words, f);
+}
+// The new value in the lanes `update` names (every lane when kEvery), the old one elsewhere.
+template <bool kEvery = false>
+APE_BLOCK_STEP Words Keep(I8 update, F8 value, Words old) {
+  if constexpr (kEvery) return AsWords(value);
+  return update ? AsWords(value) : old;
+}
+
+// The normalised age, size and colour (the record's leading words); the lanes to update.
+APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, bool ageing,
+                             float ageSeconds) {
+  constexpr std::size_t kStride = sizeof(Particle);
+  Words lead[8];
+  blocks::LoadTile(records, kStride, kLead, lead);
+  const F8 lifespan = AsFloats(lead[0]);
+  F8 age = AsFloats(lead[4]);
+  if (ageing) age = age + ageSeconds;
+  const I8 live = (lead[5] & 0xffu) != 0u;
+  const I8 dies = live & (age > lifespan);
+  const I8 update = live & ~dies;
+  const F8 normalizedAge = age / lifespan;
+
+  I8 segments{};
+  F8 size = Sample(step.Curves[0], normalizedAge, segments) * AsFloats(lead[3]);
+  size = size < 0.0f ? Floats(0.0f) : size;
+  const Words color = LowByte(Sample(step.Curves[1], normalizedAge, segments)) << 24 |
+                      LowByte(Sample(step.Curves[2], normalizedAge, segments)) << 16 |
+                      LowByte(Sample(step.Curves[3], normalizedAge, segments)) << 8 |
+                      LowByte(Sample(step.Curves[4], normalizedAge, segments));
+
+  // Updated lanes take the new values, dying lanes only the cleared flag.
+  lead[1] = Keep(update, normalizedAge, lead[1]);
+  lead[2] = Keep(update, size, lead[2]);
+  lead[4] = AsWords(age);
+  lead[5] = dies ? lead[5] & ~0xffu : lead[5];
+  lead[6] = update ? color : lead[6];
+  blocks::StoreTile(records, kStride, kLead, lead);
+  return update;
+}
+
+// Velocity, position, forces, facing and spin of the lanes `update` names (every lane when
+// kEvery).
+template <bool kEvery>
+APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 update) {
+  constexpr std::size_t kStride = sizeof(Particle);
+  Words motion[8], place[8], forces[8];
+  blocks::LoadTile(records, kStride, kMotion, motion);
+  blocks::LoadTile(records, kStride, kPlace, place);
+  blocks::LoadTile(records, kStride, kForces, forces);
+
+  // Forces (the smoke force is zero: only the smoke stage gathers one) and the speed limit.
+  const float s = step.Scale;
+  const F8 ax = AsFloats(forces[5]), ay = AsFloats(forces[6]), az = AsFloats(forces[7]);
+  F8 vx = AsFloats(motion[7]), vy = AsFloats(place[0]), vz = AsFloats(place[1]);
+  vx = vx + ((step.GlobalForce.x + 0.0f) + ax) * s * s;
+  vy = vy + ((step.GlobalForce.y + 0.0f) + ay) * s * s;
+  vz = vz + ((step.GlobalForce.z + 0.0f) + az) * s * s;
+  if (step.SpeedLimit) {
+    const float limit = step.MaximumSpeed * s;
+    const F8 length = Sqrt(vx * vx + vy * vy + vz * vz);
+    const I8 over = limit < length;
+    const I8 none = length == 0.0f;
+    const F8 zero = Floats(0.0f);
+    vx = over ? (none ? zero : vx / length) * limit : vx;
+    vy = over ? (none ? zero : vy / length) * limit : vy;
+    vz = over ? (none ? zero : vz / length) * limit : vz;
+  }
+
+  const F8 px = AsFloats(place[2]) + vx;
+  const F8 py = AsFloats(place[3]) + vy;
+  const F8 pz = AsFloats(place[4]) + vz;
+
+  F8 fx = Floats(0.0f), fy = Floats(0.0f), fz = Floats(0.0f);
+  if (step.AttractorCount > 0) {
+    // Fields are taken only at finite positions; other lanes get no force.
+    const I8 finite = Finite(px) & Finite(py) & Finite(pz);
+    const bool allFinite = !Any(~__builtin_bit_cast(Words, finite));
+    const D4 lx = LowHalf(px), ly = LowHalf(py), lz = LowHalf(pz);
+    const D4 hx = HighHalf(px), hy = HighHalf(py), hz = HighHalf(pz);
+    for (int a = 0; a < step.AttractorCount; ++a) {
+      const Tev_AdvPE_Attractor::Field& field = step.Attractors[a];
+      const Vec4 low = FieldForce(field, lx, ly, lz);
+      const Vec4 high = FieldForce(field, hx, hy, hz);
+      const F8 zero = Floats(0.0f);
+      F8 gx = Rounded(low.x, high.x), gy = Rounded(low.y, high.y), gz = Rounded(low.z, high.z);
+      // Most forces are finite: one test spares them the clamp.
+      if (Any(__builtin_bit_cast(Words,
+                                 (gx - gx != 0.0f) | (gy - gy != 0.0f) | (gz - gz != 0.0f)))) {
+        gx = FiniteFloats(gx);
+        gy = FiniteFloats(gy);
+        gz = FiniteFloats(gz);
+      }
+      fx = fx + (allFinite ? gx : (finite ? gx : zero));
+      fy = fy + (allFinite ? gy : (finite ? gy : zero));
+      fz = fz + (allFinite ? gz : (finite ? gz : zero));
+    }
+  }
+
+  F8 lookX = Floats(step.LookAt.x), lookY = Floats(step.LookAt.y), lookZ = Floats(step.LookAt.z);
+  if (step.LookAtLocal) {
+    lookX = px + step.LookAt.x;
+    lookY = py + step.LookAt.y;
+    lookZ = pz + step.LookAt.z;
+  }
+
+  if (step.Spin) {
+    F8 angle = AsFloats(motion[1]) + AsFloats(motion[0]) * s;
+    angle = (angle > 360.0f) | (angle < -360.0f) ? Floats(0.0f) : angle;
+    motion[1] = Keep<kEvery>(update, angle, motion[1]);
+    motion[2] = Keep<kEvery>(update, angle, motion[2]);
+  }
+  motion[4] = Keep<kEvery>(update, px, motion[4]);
+  motion[5] = Keep<kEvery>(update, py, motion[5]);
+  motion[6] = Keep<kEvery>(update, pz, motion[6]);
+  motion[7] = Keep<kEvery>(update, vx, motion[7]);
+  place[0] = Keep<kEvery>(update, vy, place[0]);
+  place[1] = Keep<kEvery>(update, vz, place[1]);
+  place[2] = Keep<kEvery>(update, px, place[2]);
+  place[3] = Keep<kEvery>(update, py, place[3]);
+  place[4] = Keep<kEvery>(update, pz, place[4]);
+  place[5] = Keep<kEvery>(update, lookX, place[5]);
+  place[6] = Keep<kEvery>(update, lookY, place[6]);
+  place[7] = Keep<kEvery>(update, lookZ, place[7]);
+  blocks::StoreTile(records, kStride, kMotion, motion);
+  blocks::StoreTile(records, kStride, kPlace, place);
+
+  // The forces' tile is stored only when a lane's forces change (not in a step without
+  // attractors whose smoke forces are already zero).
+  const Words cleared{};
+  Words changed{};
+  for (int w = 2; w < 5; ++w) {
+    const Words now = kEvery ? cleared : (update ? cleared : forces[w]);
+    changed |= now ^ forces[w];
+    forces[w] = now;
+  }
+  const F8 force[3] = {fx, fy, fz};
+  for (int w = 5; w < 8; ++w) {
+    const Words now = Keep<kEvery>(update, force[w - 5], forces[w]);
+    changed |= now ^ forces[w];
+    forces[w] = now;
+  }
+  if (Any(changed)) blocks::StoreTile(records, kStride, kForces, forces);
+}
+
+APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
+                           bool* anyActive) {
+  // Attached, sliding and catching-up records take the per-record update.
+  bool active = false;
+  for (int k = 0; k < 8; ++k) {
+    const Particle& p = records[k];
+    if (p.PendingSteps != 1 || (p.Active && (p.Attached || p.Sliding))) return false;
+    active |= p.Active;
+  }
+  // Free records need no tiles: only their age moves.
+  if (!active) {
+    if (ageing)
+      for (int k = 0; k < 8; ++k) records[k].Age += ageSeconds;
+    return true;
+  }
+  *anyActive = true;
+  const I8 update = UpdateLook(step, records, ageing, ageSeconds);
+  const Words lanes = __builtin_bit_cast(Words, update);
+  if (!Any(~lanes))
+    UpdateMotion<true>(step, records, update);
+  else if (Any(lanes))
+    UpdateMotion<false>(step, records, update);
+  return true;
+}
+
+APE_BLOCK_AVX2 bool UpdateAvx2(const BlockStep& step, Particle* records, bool ageing,
+                               float ageSeconds, bool* anyActive) {
+  return Update(step, records, ageing, ageSeconds, anyActive);
+}
+
+bool UpdatePlain(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
+                 bool* anyActive) {
+  return Update(step, records, ageing, ageSeconds, anyActive);
+}
+
+const auto kUpdate = blocks::Choose(&UpdateAvx2, &UpdatePlain);
+
+// Whether segment s, over x from `from` to `to`, stays within its y range without the clamp.
+// The value Y + (x - X) * Slope, rounded at every operation, is monotonic in x, so it lies
+// between its values at the span's two ends.
+bool StaysInRange(const EnvelopeSegment& s, float from, float to) {
+  const auto at = [&s](float x) { return s.Y + (static_cast<double>(x) - s.X) * s.Slope; };
+  const auto within = [&s](double y) { return y >= s.Low && y <= s.High; };
+  return within(at(from)) && within(at(to));
+}
+
+void PrepareCurve(const EnvelopeSampler& view, BlockCurve* curve) {
+  curve->View = view;
+  const EnvelopeSampler::Lookup lookup = view.GetLookup();
+  if (lookup == EnvelopeSampler::Lookup::General) {
+    curve->Kind = BlockCurve::Form::General;
+    return;
+  }
+  if (lookup != EnvelopeSampler::Lookup::Count4 && lookup != EnvelopeSampler::Lookup::Count8) {
+    curve->Kind = BlockCurve::Form::Segmented;
+    return;
+  }
+  curve->Kind = BlockCurve::Form::Counted;
+  curve->Keys = view.GetKeyCount();
+  const float* keyX = view.GetKeyX();
+  const EnvelopeSegment* segments = view.GetSegments();
+  curve->Clampless = true;
+  for (int i = 0; i <= curve->Keys; ++i) {
+    const EnvelopeSegment& s = segments[i];
+    if (i < curve->Keys) curve->KeyX[i] = keyX[i];
+    curve->X[i] = s.X;
+    curve->Y[i] = s.Y;
+    curve->Slope[i] = s.Slope;
+    curve->Low[i] = s.Low;
+    curve->High[i] = s.High;
+    // The held ends give their y (or the NaN OnSpan turns into it); a span between equal key x's
+    // is never taken.
+    const bool interior = i > 0 && i < curve->Keys && keyX[i - 1] < keyX[i];
+    if (interior && !StaysInRange(s, keyX[i - 1], keyX[i])) curve->Clampless = false;
+  }
+  curve->Permuted = curve->Clampless && curve->Keys <= 3;
+  for (int i = 0; curve->Permuted && i <= curve->Keys; ++i) {
+    std::memcpy(&curve->WordsX[2 * i], &curve->X[i], sizeof(double));
+    std::memcpy(&curve->WordsY[2 * i], &curve->Y[i], sizeof(double));
+    std::memcpy(&curve->WordsSlope[2 * i], &curve->Slope[i], sizeof(double));
+  }
+}
+
+// A permuted curve whose key x's equal the previous permuted curve's takes its segments.
+void ShareSegments(BlockCurve (&curves)[5]) {
+  const BlockCurve* previous = nullptr;
+  for (BlockCurve& curve : curves) {
+    if (!curve.Permuted) continue;
+    curve.SameKeysAsPrevious = previous != nullptr && previous->Keys == curve.Keys &&
+                               std::memcmp(previous->KeyX, curve.KeyX, sizeof(curve.KeyX)) == 0;
+    previous = &curve;
+  }
+}
+
+}  // namespace
+
+bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step) {
+  const bool collision = e.Frame.CollisionManager && (e.ReportCollisions || e.CollisionResponse);
+  if (collision || e.SmokeEnabled || !e.Step.EnvelopesTaken || !e.Step.AttractorsTaken)
+    return false;
+  step->Scale = e.SimulationScaler;
+  step->GlobalForce = e.GlobalForce;
+  step->SpeedLimit = e.HasMaximumSpeed;
+  step->MaximumSpeed = e.MaximumSpeed;
+  step->Spin = e.SpinEnabled;
+  step->LookAtLocal = e.LookAtLocal;
+  step->LookAt = e.LookAt;
+  const MainEnvelopeViews& views = e.Step.Envelopes;
+  const EnvelopeSampler* curves[5] = {&views.Size, &views.Alpha, &views.Red, &views.Green,
+                                      &views.Blue};
+  for (int c = 0; c < 5; ++c) {
+    step->Curves[c] = BlockCurve();
+    PrepareCurve(*curves[c], &step->Curves[c]);
+  }
+  ShareSegments(step->Curves);
+  step->Attractors = e.Step.Attractors.data();
+  step->AttractorCount = static_cast<int>(e.Step.Attractors.size());
+  return true;
+}
+
+bool UpdateBlock(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
+                 bool* anyActive) {
+  return kUpdate(step, records, ageing, ageSeconds, anyActive);
+}
+
+}  // namespace sim

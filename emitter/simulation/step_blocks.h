@@ -1,0 +1,68 @@
+// Internal to emitter/simulation. The logic step's block path: eight records at a time, for the
+// common case of a step without collision or smoke in which records are free or plainly flying.
+// Every lane does the float and double operations of the live update (motion.cpp), in the same
+// order and without contraction, so that records come out bit for bit as the per-record update
+// leaves them.
+#pragma once
+
+#include <cstdint>
+
+#include "channels/attractor/attractor.h"
+#include "channels/envelope/envelope_sampler.h"
+#include "emitter/particle.h"
+#include "platform/d3dx_math.h"
+
+class Tev_AdvancedParticleEmitter;
+
+namespace sim {
+
+// A curve's prepared segments laid out for eight lanes at once.
+struct BlockCurve {
+  enum class Form : std::uint8_t {
+    Counted,    // at most eight keys: each lane takes the segment after the key x's at or below x
+    Segmented,  // more keys: each lane looks its segment up through the view
+    General,    // not prepared or smooth: each lane samples through the view
+  };
+  Form Kind = Form::General;
+  // Counted curves.
+  int Keys = 0;  // key x's a lane can pass (the lookup's padding never is)
+  float KeyX[8] = {};
+  double X[9] = {}, Y[9] = {}, Slope[9] = {}, Low[9] = {}, High[9] = {};
+  // No segment can leave its span's y range (the spans are checked when the step starts), so the
+  // value needs no clamp: only the held ends' NaN (an infinite or NaN x) falls back to their y.
+  bool Clampless = false;
+  // At most four segments: each field is picked by one permutation of the words below.
+  bool Permuted = false;
+  std::uint32_t WordsX[8] = {}, WordsY[8] = {}, WordsSlope[8] = {};
+  // The previous permuted curve of the step has the same key x's, bit for bit: lanes find the
+  // same segments in it.
+  bool SameKeysAsPrevious = false;
+  EnvelopeSampler View;
+};
+
+// What the blocks of one logic step share, decided once for the step.
+struct BlockStep {
+  float Scale = 1.0f;  // SimulationScaler
+  D3DXVECTOR3 GlobalForce{0.0f, 0.0f, 0.0f};
+  bool SpeedLimit = false;
+  float MaximumSpeed = 0.0f;
+  bool Spin = false;
+  bool LookAtLocal = false;
+  D3DXVECTOR3 LookAt{0.0f, 0.0f, 0.0f};
+  BlockCurve Curves[5];  // size, alpha, red, green, blue
+  const Tev_AdvPE_Attractor::Field* Attractors = nullptr;
+  int AttractorCount = 0;
+};
+
+// Whether the step running now may update records in blocks (no collision stage, no smoke, the
+// main envelopes and the attractors' fields taken for the step), and what its blocks share.
+bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step);
+
+// One logic step's update of records[0] to records[7], each first aged by `ageSeconds` when
+// `ageing`: done, and true, when every record is free or flying free (neither attached nor
+// sliding) with one pending update; false, touching nothing, otherwise. `anyActive` is set when a
+// record was active.
+bool UpdateBlock(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
+                 bool* anyActive);
+
+}  // namespace sim

@@ -1,0 +1,211 @@
+// The logic step's block path against the per-record update: random pools (free, flying, dying,
+// attached, sliding and catching-up records, special values anywhere), every curve shape the
+// envelope channel prepares (absent, one key, counted, evenly spaced, searched, step and smooth
+// spans, extreme keys) and any attractors must leave every record the same bit for bit.
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "emitter/block_variant.h"
+#include "emitter/tests/emitter_fixture.h"
+
+namespace {
+
+using Key = Tev_EnvelopeStorage::Key;
+using Mode = Tev_EnvelopeStorage::Interpolation;
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+class Draws {
+ public:
+  explicit Draws(unsigned seed) : engine_(seed) {}
+  float Uniform(float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(engine_);
+  }
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(engine_); }
+  bool Chance(double p) { return std::bernoulli_distribution(p)(engine_); }
+  // Mostly ordinary, now and then a value at the edge of the float range.
+  float Value(float range) {
+    const float specials[] = {0.0f, -0.0f, 1e-45f, -3e38f, 3e38f, kInf, -kInf, kNaN, 359.9f};
+    return Chance(0.08) ? specials[Pick(9)] : Uniform(-range, range);
+  }
+  D3DXVECTOR3 Vector(float range) { return {Value(range), Value(range), Value(range)}; }
+
+  // One of the curve shapes, as keys with their modes (empty: no envelope linked).
+  std::vector<Key> Curve(int shape) {
+    std::vector<Key> keys;
+    const int counts[] = {0, 1, 3, 6, 12, 12, 4, 4, 3, 5};
+    for (int k = 0; k < counts[shape]; ++k) {
+      float x = static_cast<float>(k) / static_cast<float>(counts[shape] - 1 + (k == 0));
+      if (shape == 5 && k > 0) x = x * x;                             // uneven: searched
+      if (shape == 3 && k == 2) x = keys.back().X;                    // equal key x's
+      if (shape == 8) x = k == 0 ? -3e38f : k == 1 ? 1e-45f : 3e38f;  // extreme x's
+      const float y = shape == 8 ? (k == 1 ? -3e38f : 3e38f) : Uniform(-300.0f, 300.0f);
+      const Mode mode = shape == 6 ? Mode::Step : shape == 7 ? Mode::Smooth : Mode::Linear;
+      keys.push_back({x, shape == 9 && k % 2 == 0 ? -0.0f : y, mode});
+    }
+    return keys;
+  }
+
+  Particle Record(double rare) {
+    Particle p;
+    p.Active = Pick(5) != 0;
+    p.Attached = Chance(rare);
+    p.Sliding = Chance(rare);
+    p.PendingSteps = Chance(rare) ? 2 + Pick(2) : 1;
+    p.Lifespan = Chance(0.02) ? 0.0f : Uniform(0.5f, 4.0f);
+    const float ages[] = {0.0f, p.Lifespan, p.Lifespan * 1.01f, Uniform(0.0f, p.Lifespan)};
+    p.Age = ages[Chance(0.9) ? 3 : Pick(3)];
+    p.NormalizedAge = Value(1.0f);
+    p.Size = Value(4.0f);
+    p.SizeMultiplier = Value(2.0f);
+    p.Color = static_cast<std::uint32_t>(Pick(1 << 30)) * 3u;
+    p.SpinSpeed = Value(0.5f);
+    p.SpinAngle = Value(400.0f);
+    p.RenderSpinAngle = Value(400.0f);
+    p.Position = Vector(100.0f);
+    p.RenderPosition = Vector(100.0f);
+    p.Velocity = Vector(2.0f);
+    p.LookAtPoint = Vector(100.0f);
+    p.SurfaceNormal = Vector(1.0f);
+    p.SmokeForce = Chance(0.5) ? kZero : Vector(0.1f);
+    p.AttractorForce = Vector(0.1f);
+    return p;
+  }
+
+ private:
+  std::mt19937 engine_;
+};
+
+// Bit for bit; a NaN matches any NaN (which one an operation passes on when both operands are NaN
+// depends on their order, which the compiler may swap).
+bool Same(float a, float b) {
+  return (std::isnan(a) && std::isnan(b)) || SameBits(a, b);
+}
+bool Same(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+  return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z);
+}
+bool SameRecord(const Particle& a, const Particle& b) {
+  return Same(a.Lifespan, b.Lifespan) && Same(a.NormalizedAge, b.NormalizedAge) &&
+         Same(a.Size, b.Size) && Same(a.SizeMultiplier, b.SizeMultiplier) && Same(a.Age, b.Age) &&
+         a.Active == b.Active && a.Color == b.Color && a.Attached == b.Attached &&
+         a.Sliding == b.Sliding && Same(a.SpinSpeed, b.SpinSpeed) &&
+         Same(a.SpinAngle, b.SpinAngle) && Same(a.RenderSpinAngle, b.RenderSpinAngle) &&
+         a.PendingSteps == b.PendingSteps && Same(a.RenderPosition, b.RenderPosition) &&
+         Same(a.Velocity, b.Velocity) && Same(a.Position, b.Position) &&
+         Same(a.LookAtPoint, b.LookAtPoint) && Same(a.SurfaceNormal, b.SurfaceNormal) &&
+         Same(a.SmokeForce, b.SmokeForce) && Same(a.AttractorForce, b.AttractorForce) &&
+         a.Bouncing == b.Bouncing && a.AttachSize == b.AttachSize;
+}
+
+class BlockRound : public EmitterHost {
+ public:
+  // A working emitter of `count` records with this round's curves, attractors and settings. A
+  // still round has no global force, a scale of 1 and a first attractor at the origin pulling
+  // without a minimum radius (up to +-3e38), so that records put at rest on a centre, or a hair
+  // from the origin, meet zero and overflowing fields and, under a negative speed limit, a zero
+  // speed.
+  void Configure(Draws& draw, int count, bool still) {
+    LinkBasics(static_cast<float>(count), 50.0f, 0.0f);
+    const int links[] = {kLinkSizeEnvelope, kLinkVertexAlphaEnvelope, kLinkRedColorEnvelope,
+                         kLinkGreenColorEnvelope, kLinkBlueColorEnvelope};
+    for (int link : links) {
+      const std::vector<Key> keys = draw.Curve(draw.Pick(10));
+      if (keys.empty()) continue;
+      Tev_EnvelopeStorage* envelope = SetEnvelope(link, {});
+      envelope->SetKeys(keys);
+    }
+    for (int a = still ? 1 + draw.Pick(3) : draw.Pick(4); a > 0; --a) {
+      auto* attractor = Make<Tev_AdvPE_Attractor>();
+      attractor->Position = draw.Vector(50.0f);
+      attractor->Strength = draw.Chance(0.3) ? draw.Value(3e38f) : draw.Uniform(-2.0f, 2.0f);
+      attractor->FalloffMode = draw.Chance(0.5) ? Tev_AdvPE_Attractor::Falloff::Linear
+                                                : Tev_AdvPE_Attractor::Falloff::InverseSquare;
+      attractor->MinimumRadius = draw.Chance(0.2) ? 0.0f : draw.Uniform(0.0f, 2.0f);
+      attractor->Radius = draw.Uniform(-5.0f, 80.0f);
+      const float vortex[] = {0.0f, -0.0f, draw.Uniform(-1.0f, 1.0f)};
+      attractor->VortexStrength = vortex[draw.Pick(3)];
+      attractor->VortexAxis = draw.Chance(0.2) ? kZero : draw.Vector(1.0f);
+      if (still && Centres.empty()) {
+        attractor->Position = kZero;
+        attractor->MinimumRadius = 0.0f;
+        attractor->FalloffMode = Tev_AdvPE_Attractor::Falloff::InverseSquare;
+      }
+      Centres.push_back(attractor->Position);
+      emitter->AddChild(kLinkAttractors, attractor);
+    }
+    if (draw.Chance(0.5)) SetValues(kLinkSpinSpeedMin, 0.1f, kLinkSpinSpeedMax, 0.2f);
+    if (draw.Chance(0.5)) SetValue(kLinkMaximumSpeed, draw.Uniform(still ? -1.0f : -0.1f, 1.5f));
+    SetValues(kLinkLookAtLocal, draw.Chance(0.5) ? 1.0f : 0.0f, kLinkSimulationScaler,
+              still ? 1.0f : draw.Uniform(0.1f, 3.0f));
+    SetVector(kLinkLookAt, draw.Vector(50.0f));
+    const D3DXVECTOR3 force =
+        draw.Chance(0.3) ? D3DXVECTOR3{-0.0f, -0.01f, -0.0f} : draw.Vector(0.05f);
+    SetVector(kLinkGlobalForce, still ? kZero : force);
+    Start();
+    RunFrame(0.0);  // reads the links
+  }
+
+  // One logic step taken both ways from the same pool; true when the block path ran.
+  bool ExpectSameStep(const std::vector<Particle>& pool, bool ageing) {
+    const std::int64_t blocksBefore = emitter->Step.BlocksUpdated;
+    Particle* outcomes[2] = {};
+    std::vector<Particle> stepped[2];
+    bool dirty[2] = {};
+    for (int way = 0; way < 2; ++way) {
+      emitter->Particles = pool;
+      emitter->VerticesDirty = false;
+      emitter->Step.Path = way == 0 ? sim::UpdatePath::Automatic : sim::UpdatePath::PerRecord;
+      emitter->Step.AgeingPending = ageing;
+      emitter->Step.AgeSeconds = 0.013f;
+      emitter->RunLogicStep();
+      stepped[way] = emitter->Particles;
+      outcomes[way] = stepped[way].data();
+      dirty[way] = emitter->VerticesDirty;
+    }
+    EXPECT_EQ(dirty[0], dirty[1]);
+    for (std::size_t i = 0; i < pool.size(); ++i)
+      if (!SameRecord(outcomes[0][i], outcomes[1][i])) {
+        ADD_FAILURE() << "record " << i;
+        break;
+      }
+    return emitter->Step.BlocksUpdated > blocksBefore;
+  }
+
+  std::vector<D3DXVECTOR3> Centres;  // the attractors' positions
+};
+
+TEST(BlockIdentity, BlocksLeaveEveryRecordAsThePerRecordUpdateDoes) {
+  int roundsWithBlocks = 0;
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    Draws draw(static_cast<unsigned>(round) + 1u);
+    const int count = 8 * (1 + draw.Pick(12)) + draw.Pick(8);  // partial last blocks too
+    BlockRound host;
+    const bool still = round % 4 == 3;
+    host.Configure(draw, count, still);
+    const double rare = round % 3 == 0 ? 0.0 : round % 3 == 1 ? 0.01 : 0.2;
+    std::vector<Particle> pool;
+    for (int i = 0; i < count; ++i) {
+      Particle p = draw.Record(rare);
+      if (still && draw.Chance(0.3)) {
+        p.Velocity = p.AttractorForce = kZero;
+        p.Position = draw.Chance(0.5) ? host.Centres[static_cast<std::size_t>(
+                                            draw.Pick(static_cast<int>(host.Centres.size())))]
+                                      : D3DXVECTOR3{1e-30f, 0.0f, 0.0f};
+      }
+      pool.push_back(p);
+    }
+    roundsWithBlocks += host.ExpectSameStep(pool, round % 2 == 0);
+  }
+  EXPECT_GT(roundsWithBlocks, 50);
+}
+
+// CI runs this suite a second time with APE_PLAIN_BLOCKS set: it must then run the plain build.
+TEST(BlockVariant, TheEnvironmentCanForceThePlainBuild) {
+  const bool forced = std::getenv("APE_PLAIN_BLOCKS") != nullptr;
+  EXPECT_EQ(blocks::UseAvx2(), !forced && __builtin_cpu_supports("avx2"));
+}
+
+}  // namespace
