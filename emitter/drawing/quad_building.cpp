@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "emitter/advanced_particle_emitter.h"
+#include "emitter/block_tiles.h"
 #include "emitter/block_variant.h"
 #include "emitter/drawing/buffer_sizes.h"
 #include "emitter/simulation/drawn_state.h"
@@ -26,17 +27,6 @@ namespace {
 constexpr float kHalfSizeFactor = 0.5f;     // Size is the full edge length
 constexpr float kCompositeHalfSpan = 0.5f;  // each image fills half of the composite's height
 constexpr int kBlock = 8;                   // slots per block
-
-// The block steps are inlined into each build of the loop below, so each is compiled for its
-// instruction set.
-#if defined(__GNUC__)
-#define APE_QUAD_STEP __attribute__((always_inline)) inline
-// The tiles' loops are unrolled so their vectors stay in registers.
-#define APE_QUAD_UNROLL _Pragma("GCC unroll 8")
-#else
-#define APE_QUAD_UNROLL
-#define APE_QUAD_STEP inline
-#endif
 
 // One block of slots, one array per quantity.
 struct QuadBlock {
@@ -63,30 +53,8 @@ struct QuadBlock {
 #endif
 
 #ifdef APE_QUAD_SHUFFLE
-// Eight 32-bit lanes; the shuffles below are plain word moves, so the bytes pass unchanged.
-typedef std::uint32_t Lanes __attribute__((vector_size(32)));
-
-// An 8 x 8 tile of words turned over: col[k][i] = r[i][k].
-APE_QUAD_STEP void Transpose(const Lanes (&r)[8], Lanes (&col)[8]) {
-  Lanes t[8], u[8];
-  APE_QUAD_UNROLL
-  for (int i = 0; i < 8; i += 2) {
-    t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-    t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-  }
-  APE_QUAD_UNROLL
-  for (int i = 0; i < 8; i += 4) {
-    u[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-    u[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-    u[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-    u[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
-  }
-  APE_QUAD_UNROLL
-  for (int i = 0; i < 4; ++i) {
-    col[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-    col[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-  }
-}
+using Lanes = blocks::Words;
+using blocks::Transpose;
 #endif
 
 struct TextureRows {
@@ -95,20 +63,20 @@ struct TextureRows {
 };
 
 // Free particles show the composite's upper image, attached ones its lower image.
-APE_QUAD_STEP TextureRows RowsFor(bool has_composite, bool attached) {
+APE_BLOCK_STEP TextureRows RowsFor(bool has_composite, bool attached) {
   if (!has_composite) return {0.0f, 1.0f};
   return {attached ? kCompositeHalfSpan : 0.0f, kCompositeHalfSpan};
 }
 
 // The angle is in radians; sine and cosine are the C library's, in double, rounded to float
 // before use.
-APE_QUAD_STEP void GatherSpin(QuadBlock& b, int k, const Particle& p) {
+APE_BLOCK_STEP void GatherSpin(QuadBlock& b, int k, const Particle& p) {
   b.Cos[k] = static_cast<float>(std::cos(static_cast<double>(p.RenderSpinAngle)));
   b.Sin[k] = static_cast<float>(std::sin(static_cast<double>(p.RenderSpinAngle)));
 }
 
-APE_QUAD_STEP void GatherSlot(QuadBlock& b, int k, const Particle& p, bool spin,
-                              bool has_composite) {
+APE_BLOCK_STEP void GatherSlot(QuadBlock& b, int k, const Particle& p, bool spin,
+                               bool has_composite) {
   b.Px[k] = p.RenderPosition.x;
   b.Py[k] = p.RenderPosition.y;
   b.Pz[k] = p.RenderPosition.z;
@@ -127,12 +95,8 @@ APE_QUAD_STEP void GatherSlot(QuadBlock& b, int k, const Particle& p, bool spin,
 
 #ifdef APE_QUAD_SHUFFLE
 // Eight words from byte `offset` of each of 8 slots, turned so col[i] holds word i of all 8.
-APE_QUAD_STEP void LoadTile(const Particle* slots, std::size_t offset, Lanes (&col)[8]) {
-  Lanes r[8];
-  APE_QUAD_UNROLL
-  for (int k = 0; k < kBlock; ++k)
-    std::memcpy(&r[k], reinterpret_cast<const unsigned char*>(slots + k) + offset, sizeof(Lanes));
-  Transpose(r, col);
+APE_BLOCK_STEP void LoadTile(const Particle* slots, std::size_t offset, Lanes (&col)[8]) {
+  blocks::LoadTile(slots, sizeof(Particle), offset / sizeof(std::uint32_t), col);
 }
 
 // The words a full block needs, read 8 slots at a time: the record's leading words (the size,
@@ -147,11 +111,13 @@ constexpr int kAttachedWord = static_cast<int>(offsetof(Particle, Attached) / 4)
 static_assert(offsetof(Particle, Active) % 4 == 0 && offsetof(Particle, Attached) % 4 == 0);
 static_assert(offsetof(Particle, Size) % 4 == 0 && offsetof(Particle, Color) % 4 == 0);
 static_assert(offsetof(Particle, Attached) + 4 <= 8 * 4 && offsetof(Particle, Color) + 4 <= 8 * 4);
+static_assert(offsetof(Particle, RenderPosition) % 4 == 0 &&
+              offsetof(Particle, LookAtPoint) % 4 == 0);
 static_assert(offsetof(Particle, RenderPosition) + sizeof(Lanes) <= sizeof(Particle));
 static_assert(offsetof(Particle, LookAtPoint) + sizeof(Lanes) <= sizeof(Particle));
 static_assert(sizeof(bool) == 1);
 
-APE_QUAD_STEP void GatherTiles(QuadBlock& b, const Particle* slots, bool has_composite) {
+APE_BLOCK_STEP void GatherTiles(QuadBlock& b, const Particle* slots, bool has_composite) {
   Lanes lead[8], position[8], look_at[8];
   LoadTile(slots, kLeadOffset, lead);
   LoadTile(slots, offsetof(Particle, RenderPosition), position);
@@ -177,8 +143,8 @@ APE_QUAD_STEP void GatherTiles(QuadBlock& b, const Particle* slots, bool has_com
 }
 #endif
 
-APE_QUAD_STEP void Gather(QuadBlock& b, const Particle* slots, int count, bool spin,
-                          bool has_composite) {
+APE_BLOCK_STEP void Gather(QuadBlock& b, const Particle* slots, int count, bool spin,
+                           bool has_composite) {
   if (count == kBlock) {
 #ifdef APE_QUAD_SHUFFLE
     if constexpr (std::endian::native == std::endian::little) {
@@ -209,7 +175,7 @@ APE_QUAD_STEP void Gather(QuadBlock& b, const Particle* slots, int count, bool s
 //   otherwise R = normalize(Up x N), U = N x R; with Right = (1, 0, 0) and Up = (0, 1, 0). Only
 //   the first cross product is normalized: the second is of two perpendicular unit vectors.
 //   A = R h and B = U h, before any spin.
-APE_QUAD_STEP void ComputeExtents(QuadBlock& b) {
+APE_BLOCK_STEP void ComputeExtents(QuadBlock& b) {
   for (int k = 0; k < kBlock; ++k) {
     const float dx = b.Lx[k] - b.Px[k];
     const float dy = b.Ly[k] - b.Py[k];
@@ -267,7 +233,7 @@ APE_QUAD_STEP void ComputeExtents(QuadBlock& b) {
 
 // The spin turns R h and U h (in A and B): A = (R h) cos + (U h) sin and
 // B = (U h) cos + ((-R) h) sin, where (-R) h is exactly -(R h).
-APE_QUAD_STEP void Spin(QuadBlock& b) {
+APE_BLOCK_STEP void Spin(QuadBlock& b) {
   for (int k = 0; k < kBlock; ++k) {
     const float c = b.Cos[k];
     const float s = b.Sin[k];
@@ -283,7 +249,7 @@ APE_QUAD_STEP void Spin(QuadBlock& b) {
 }
 
 // Each coordinate summed left to right, as the rule writes the corners.
-APE_QUAD_STEP void ComputeCorners(QuadBlock& b) {
+APE_BLOCK_STEP void ComputeCorners(QuadBlock& b) {
   for (int k = 0; k < kBlock; ++k) {
     b.Cx[0][k] = b.Px[k] + b.Ax[k] + b.Bx[k];
     b.Cy[0][k] = b.Py[k] + b.Ay[k] + b.By[k];
@@ -340,23 +306,23 @@ QuadRows RowsOf(const QuadBlock& b) {
 #ifdef APE_QUAD_SHUFFLE
 // Rows first_row to first_row + 7 turned into columns: slot k gets words first_row.. of its quad
 // (only `words` of them, the rest belong to no quad).
-APE_QUAD_STEP void WriteTile(unsigned char* quads, const QuadRows& s, int first_row, int count,
-                             int words) {
+APE_BLOCK_STEP void WriteTile(unsigned char* quads, const QuadRows& s, int first_row, int count,
+                              int words) {
   Lanes r[8], col[8];
-  APE_QUAD_UNROLL
+  APE_BLOCK_UNROLL
   for (int i = 0; i < 8; ++i) std::memcpy(&r[i], s.Row[first_row + i], sizeof(Lanes));
   Transpose(r, col);
-  APE_QUAD_UNROLL
+  APE_BLOCK_UNROLL
   for (int k = 0; k < count; ++k)
     std::memcpy(quads + (k * kQuadWords + first_row) * sizeof(std::uint32_t), &col[k],
                 static_cast<std::size_t>(words) * sizeof(std::uint32_t));
 }
 
-APE_QUAD_STEP void WriteQuads(LocalVertex* out, const QuadRows& s, int count) {
+APE_BLOCK_STEP void WriteQuads(LocalVertex* out, const QuadRows& s, int count) {
   unsigned char* quads = reinterpret_cast<unsigned char*>(out);
   if (count == kBlock) {
     // Fixed sizes, so every store is a whole vector.
-    APE_QUAD_UNROLL
+    APE_BLOCK_UNROLL
     for (int row = 0; row + 8 <= kQuadWords; row += 8) WriteTile(quads, s, row, kBlock, 8);
     WriteTile(quads, s, kQuadWords - kQuadWords % 8, kBlock, kQuadWords % 8);
     return;
@@ -365,7 +331,7 @@ APE_QUAD_STEP void WriteQuads(LocalVertex* out, const QuadRows& s, int count) {
     WriteTile(quads, s, row, count, std::min(8, kQuadWords - row));
 }
 #else
-APE_QUAD_STEP void WriteQuads(LocalVertex* out, const QuadRows& s, int count) {
+APE_BLOCK_STEP void WriteQuads(LocalVertex* out, const QuadRows& s, int count) {
   unsigned char* quads = reinterpret_cast<unsigned char*>(out);
   for (int k = 0; k < count; ++k)
     for (int row = 0; row < kQuadWords; ++row)
@@ -378,7 +344,7 @@ APE_QUAD_STEP void WriteQuads(LocalVertex* out, const QuadRows& s, int count) {
 constexpr std::size_t kQuadBytes = 4 * sizeof(LocalVertex);
 
 // Whether two quads' bytes are the same.
-APE_QUAD_STEP bool SameQuad(const unsigned char* a, const unsigned char* b) {
+APE_BLOCK_STEP bool SameQuad(const unsigned char* a, const unsigned char* b) {
   std::uint64_t x[kQuadBytes / 8], y[kQuadBytes / 8];
   std::memcpy(x, a, kQuadBytes);
   std::memcpy(y, b, kQuadBytes);
@@ -398,8 +364,8 @@ struct BuildPass {
   std::size_t ChangedEnd = 0;
 };
 
-APE_QUAD_STEP void BuildQuads(LocalVertex* out, Particle* particles, std::size_t slots, bool spin,
-                              bool has_composite, BuildPass& pass) {
+APE_BLOCK_STEP void BuildQuads(LocalVertex* out, Particle* particles, std::size_t slots, bool spin,
+                               bool has_composite, BuildPass& pass) {
   QuadBlock block{};  // RowsOf takes only addresses, but the compiler cannot tell
   const QuadRows rows = RowsOf(block);
   alignas(32) LocalVertex staged[4 * kBlock];
