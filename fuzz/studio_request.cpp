@@ -35,20 +35,9 @@ const fs::path& Scratch() {
   return folder;
 }
 
-// Whether the request would make the studio do more work than one input should.
-bool TooHeavy(const std::string& path, const std::string& body) {
-  Json json;
-  try {
-    json = Json::parse(body);
-  } catch (const std::exception&) {
-    return false;  // refused by the studio anyway
-  }
+// Whether an edit ({"path", "value"}) would make the studio do more work than one input should.
+bool HeavyEdit(const Json& json) {
   if (!json.is_object()) return false;
-  if (path == "/api/seek") {
-    const auto frame = json.find("frame");
-    return frame != json.end() && frame->is_number() && frame->get<double>() > kMaximumSeekFrame;
-  }
-  if (path != "/api/edit") return false;
   const auto edit_path = json.find("path");
   const auto value = json.find("value");
   if (edit_path == json.end() || !edit_path->is_array() || edit_path->empty()) return false;
@@ -69,6 +58,25 @@ bool TooHeavy(const std::string& path, const std::string& body) {
       if (big) return true;
     }
   return false;
+}
+
+// Whether the request would make the studio do more work than one input should.
+bool TooHeavy(const std::string& path, const std::string& body) {
+  Json json;
+  try {
+    json = Json::parse(body);
+  } catch (const std::exception&) {
+    return false;  // refused by the studio anyway
+  }
+  if (!json.is_object()) return false;
+  if (path == "/api/seek") {
+    const auto frame = json.find("frame");
+    return frame != json.end() && frame->is_number() && frame->get<double>() > kMaximumSeekFrame;
+  }
+  if (path == "/api/edit") return HeavyEdit(json);
+  const auto edits = json.find("edits");
+  if (path != "/api/edits" || edits == json.end() || !edits->is_array()) return false;
+  return std::any_of(edits->begin(), edits->end(), HeavyEdit);
 }
 
 bool IsJson(const std::string& text) {
@@ -131,6 +139,19 @@ StudioOutcome RunStudioRequests(const std::uint8_t* data, std::size_t size,
         line.substr(method_end + 1,
                     path_end == std::string::npos ? std::string::npos : path_end - method_end - 1);
     if (path_end != std::string::npos) request.Body = line.substr(path_end + 1);
+    // "?a=1&b=2" as the server splits it (without decoding).
+    if (const std::size_t query = request.Path.find('?'); query != std::string::npos) {
+      std::string rest = request.Path.substr(query + 1);
+      request.Path.resize(query);
+      for (std::size_t at = 0; at <= rest.size();) {
+        const std::size_t end = std::min(rest.find('&', at), rest.size());
+        const std::string pair = rest.substr(at, end - at);
+        const std::size_t equals = pair.find('=');
+        request.Query[pair.substr(0, equals)] =
+            equals == std::string::npos ? "" : pair.substr(equals + 1);
+        at = end + 1;
+      }
+    }
     if (request.Path == "/api/stream") continue;  // the server's, not the handler's
     if (TooHeavy(request.Path, request.Body)) continue;
 

@@ -50,9 +50,20 @@ apeplayer::FrameResult SceneRun::RenderNext(bool picture) {
   return renderer_->RenderFrame(++frame_, picture);
 }
 
+apeplayer::FrameResult SceneRun::SimulateNext() {
+  Qen_HostContext::ScopedCurrent current(&context_);
+  return renderer_->SimulateFrame(++frame_);
+}
+
 void SceneRun::SetView(const D3DXVECTOR3& eye, const D3DXVECTOR3& target) {
   scene_->View.Eye = {{{0.0, eye}}, false};
   scene_->View.Target = {{{0.0, target}}, false};
+}
+
+std::string ChannelName(const apescene::Scene& scene, const Qen_Channel* channel) {
+  for (const apescene::Scene::NamedChannel& named : scene.Named)
+    if (named.Channel == channel) return named.Name;
+  return "";
 }
 
 bool IsDeviceError(const std::string& error) {

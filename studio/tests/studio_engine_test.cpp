@@ -9,6 +9,8 @@
 
 #include "host/plugin_loader.h"
 #include "platform/windows_types.h"
+#include "scene/png_io.h"
+#include "scene/procedural_images.h"
 #include "studio/tests/studio_fixture.h"
 
 namespace apestudio {
@@ -102,6 +104,99 @@ TEST_F(StudioEngineTest, EditsReachTheRunningEffect) {
   EXPECT_LT(Stats()["live"].get<int>(), live_before / 5);
 }
 
+// Several edits are one step of the history, made all together or not at all: a rename adds the
+// channel under its new name, removes the old one and rewrites the link that names it.
+TEST_F(StudioEngineTest, SeveralEditsAreOneStepAllOrNothing) {
+  ASSERT_TRUE(Open("null"));
+  ASSERT_TRUE(engine_->Seek(10).Ok);
+  const Json original = engine_->Document();
+  const Json stats = engine_->State()["stats"];
+  const auto edit = [](const Json& path, const Json& value) {
+    return Json{{"path", path}, {"value", value}};
+  };
+  const Json add = edit({"channels", "jet"}, original["channels"]["nozzle"]);
+  const Json rename = {add, edit({"channels", "nozzle"}, nullptr),
+                       edit(LinkPath("Emitter"), "jet")};
+  Json crowd = Json::array();
+  for (int i = 0; i < 260; ++i)
+    crowd.push_back(edit({"channels", "v" + std::to_string(i)}, {{"type", "Value"}}));
+  const struct {
+    const char* What;
+    Json Edits;
+    const char* Message;  // part of the refusal
+  } refused[] = {
+      // clang-format off
+      {"a rename that leaves the link", {rename[0], rename[1]}, "\"nozzle\""},
+      {"a path that leads nowhere", {add, edit({"channels", "sparks", "links", "Size Envelope", 9}, {1, 1})}, "edit 2 (channels.sparks.links.\"Size Envelope\"[9]): the path leads nowhere"},
+      {"a value out of range", {add, edit(LinkPath("Births Per Second"), std::nan(""))}, "edit 2 (channels.sparks.links.\"Births Per Second\"): "},
+      {"an edit without a value", {add, {{"path", {"fps"}}}}, "edit 2: an edit needs"},
+      {"no edits", Json::array(), "a list of 1 to"},
+      {"more channels than the studio holds", crowd, "256"},
+      // clang-format on
+  };
+  for (const auto& c : refused) {
+    const Outcome outcome = engine_->Edits(c.Edits);
+    EXPECT_FALSE(outcome.Ok) << c.What;
+    EXPECT_THAT(outcome.Message, HasSubstr(c.Message)) << c.What;
+    EXPECT_EQ(engine_->Document(), original) << c.What;
+    EXPECT_EQ(std::make_tuple(engine_->State()["undo"], engine_->Frame()), std::make_tuple(0, 10))
+        << c.What;
+  }
+  ASSERT_TRUE(engine_->Edits(rename).Ok);
+  const Json renamed = engine_->Document();
+  EXPECT_EQ(std::make_tuple(renamed["channels"].contains("nozzle"), renamed["channels"]["jet"],
+                            renamed["channels"]["sparks"]["links"]["Emitter"]),
+            std::make_tuple(false, original["channels"]["nozzle"], "jet"));
+  // The same effect at the same frame, and one undo step that brings back every part in place.
+  EXPECT_EQ(std::make_tuple(engine_->Frame(), engine_->State()["stats"]),
+            std::make_tuple(10, stats));
+  EXPECT_EQ(engine_->State()["undo"], 1);
+  ASSERT_TRUE(engine_->Undo().Ok);
+  EXPECT_EQ(engine_->Document().dump(), original.dump());
+  ASSERT_TRUE(engine_->Redo().Ok);
+  EXPECT_EQ(engine_->Document().dump(), renamed.dump());
+
+  // The shown frame's counts, per emitter too; a rate only while playing.
+  const Json live = Stats()["live"], births = Stats()["births"];
+  EXPECT_EQ(
+      stats,
+      Json({{"live", live},
+            {"birthsThisFrame", births},
+            {"fps", 0.0},
+            {"emitters", {{{"channel", "sparks"}, {"live", live}, {"birthsThisFrame", births}}}}}));
+  engine_->SetPlaying(true);
+  ASSERT_TRUE(TickUntil([&] { return engine_->Frame() == 14; }, 10));
+  EXPECT_GT(engine_->State()["stats"]["fps"].get<double>(), 0.0);
+}
+
+// A frame reached by simulating the frames before it without drawing them is the frame played
+// through, drawn every frame: also with a second emitter born on the first one's particles.
+TEST_F(StudioEngineTest, FramesReachedUndrawnAreTheFramesPlayed) {
+  ASSERT_TRUE(Open("gl"));
+  const Json embers = Json::parse(R"({"type": "AdvancedParticleEmitter", "links": {
+      "Emitter": "sparks", "Emitter_Active?": 1, "ParticleCount": 400,
+      "Logic Updates Per Second": 60, "Births Per Second": 300, "Lifespan_Min": 0.5,
+      "Lifespan_Max": 1, "InitialForce_Strength": 0.01, "LookAt": "camera.eye",
+      "Size Envelope": [[0, 0.05], [1, 0.02]], "Red Color Envelope": [[0, 90], [1, 255]],
+      "Green Color Envelope": [[0, 255], [1, 90]], "Blue Color Envelope": [[0, 255], [1, 90]]}})");
+  ASSERT_TRUE(engine_->Edit({"channels", "embers"}, embers).Ok);
+  ASSERT_TRUE(engine_->Seek(40).Ok);
+  const PublishedFrame reached = Latest();
+  const Json counts = engine_->State()["stats"]["emitters"];
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_GT(counts[1]["live"].get<int>(), 0) << "no embers: the test shows nothing";
+  ASSERT_TRUE(engine_->Restart().Ok);
+  while (engine_->Frame() < 40) ASSERT_TRUE(engine_->Step().Ok);
+  EXPECT_EQ(engine_->State()["stats"]["emitters"], counts);
+  const auto counted = [](const std::string& stats) {
+    Json json = Json::parse(stats);
+    json.erase("channelMs");  // times
+    return json;
+  };
+  EXPECT_EQ(counted(Latest().Stats), counted(reached.Stats));
+  EXPECT_EQ(Latest().Jpeg, reached.Jpeg);
+}
+
 // Frames of the saved file, rendered afresh as ape-render does, are the studio's frames.
 TEST_F(StudioEngineTest, SavedFileRendersTheFramesTheStudioShowed) {
   ASSERT_TRUE(Open("gl"));
@@ -149,7 +244,9 @@ TEST_F(StudioEngineTest, ExportWritesFramesSheetAndPreviewThenResumes) {
   EXPECT_EQ(std::make_pair(taken.Ok, taken.Suggestion),
             std::make_pair(false, std::string("taken_2")));
   EXPECT_TRUE(std::filesystem::exists(folder_.File("taken/frame_9999.png")));
-  ASSERT_TRUE(engine_->StartExport("out").Ok);
+  EXPECT_FALSE(engine_->StartExport("out", false, "avi").Ok);
+  ASSERT_TRUE(engine_->SetView({4, 4, 4}, {0, 0, 0}).Ok);
+  ASSERT_TRUE(engine_->StartExport("out", /*from_view=*/true, "mp4").Ok);
   EXPECT_TRUE(engine_->Exporting());
   EXPECT_TRUE(engine_->Edit(LinkPath("Births Per Second"), 5).Queued);
   EXPECT_TRUE(engine_->Edit(LinkPath("Emitter"), "nozzle2").Queued);  // refused once made
@@ -159,8 +256,8 @@ TEST_F(StudioEngineTest, ExportWritesFramesSheetAndPreviewThenResumes) {
   EXPECT_EQ(progress["error"], "");
   EXPECT_EQ(progress["done"], 6);
   EXPECT_TRUE(progress["finished"].get<bool>());
-  for (const char* file :
-       {"frame_0001.png", "frame_0006.png", "contact_sheet.png", "preview.gif", "stats.csv"})
+  for (const char* file : {"frame_0001.png", "frame_0006.png", "contact_sheet.png", "preview.gif",
+                           "stats.csv", "video.mp4"})
     EXPECT_TRUE(std::filesystem::exists(folder_.File(std::string("out/") + file))) << file;
   EXPECT_EQ(engine_->Document()["channels"]["sparks"]["links"]["Births Per Second"], 5);
   ASSERT_EQ(progress["refusedEdits"].size(), 1u);
@@ -191,6 +288,90 @@ TEST_F(StudioEngineTest, OpensOnlySceneFilesOfItsFolder) {
   EXPECT_EQ(engine_->Document()["channels"]["sparks"]["links"]["Births Per Second"], 450);
   EXPECT_EQ(engine_->State()["undo"], 0);
   EXPECT_EQ(engine_->State()["view"], file_view);
+}
+
+// The folder's scenes and pictures are listed; a picture is previewed only when it is a built-in
+// one or a regular PNG file inside the folder; a new scene starts from a template, unsaved, under
+// a free name, asking first when changes would be lost.
+TEST_F(StudioEngineTest, NewScenesStartFromTemplatesAndPicturesAreOnlyTheFolders) {
+  ASSERT_TRUE(Open("null"));
+  const scenetest::TempFolder outside;
+  apescene::Image image;
+  ASSERT_TRUE(apescene::MakeProceduralImage("dot", 8, &image));
+  std::string error;
+  for (const std::string& png : {folder_.File("wood.png"), outside.File("secret.png")})
+    ASSERT_TRUE(apescene::WritePng(png, image, true, &error)) << error;
+  std::filesystem::create_symlink(outside.File("secret.png"), folder_.File("link.png"));
+  std::ofstream(folder_.File("fake.png")) << "not a picture";
+  ASSERT_EQ(mkfifo(folder_.File("pipe.png").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder_.File("dir.json"));
+  std::ofstream(folder_.File("b.json")) << "{}";
+  EXPECT_EQ(engine_->Scenes(), Json::parse(R"({"scenes": ["b.json", "fountain.json"],
+                                              "current": "fountain.json"})"));
+  EXPECT_EQ(engine_->Textures()["files"], Json::parse(R"(["fake.png", "link.png", "wood.png"])"));
+  EXPECT_THAT(engine_->Textures()["builtin"].get<std::vector<std::string>>(),
+              ::testing::Contains("spark"));
+  const struct {
+    const char* Name;
+    const char* Refusal;  // empty: shown
+  } pictures[] = {
+      {"spark", ""},
+      {"wood.png", ""},
+      {"fake.png", "not a PNG picture"},
+      {"pipe.png", "not a regular file"},
+      {"link.png", "leads out of the scene's folder"},
+      {"../secret.png", "are not allowed"},
+      {"fountain.json", "a built-in one or a PNG file"},
+  };
+  for (const auto& picture : pictures) {
+    std::string png;
+    error.clear();
+    const bool shown = engine_->TexturePreview(picture.Name, &png, &error);
+    EXPECT_EQ(shown, *picture.Refusal == '\0') << picture.Name << ": " << error;
+    if (shown) {
+      EXPECT_EQ(png.substr(1, 3), "PNG") << picture.Name;
+    } else {
+      EXPECT_THAT(error, HasSubstr(picture.Refusal)) << picture.Name;
+      EXPECT_EQ(png, "") << picture.Name;
+    }
+  }
+
+  const Json templates = engine_->Templates()["templates"];
+  std::vector<std::string> names;
+  for (const Json& t : templates) names.push_back(t["name"]);
+  EXPECT_EQ(names.front(), "empty");
+  EXPECT_THAT(names, ::testing::Contains("fountain"));
+  EXPECT_THAT(names, Not(::testing::Contains("torus_emitter"))) << "it names an OBJ file";
+  ASSERT_TRUE(engine_->Edit(LinkPath("Births Per Second"), 10).Ok);
+  const Outcome asked = engine_->NewScene("rain");
+  EXPECT_EQ(std::make_pair(asked.Ok, asked.Confirm), std::make_pair(false, std::string("discard")));
+  EXPECT_FALSE(engine_->NewScene("../fountain", true).Ok);
+  EXPECT_EQ(engine_->Document()["channels"]["sparks"]["links"]["Births Per Second"], 10);
+  std::ofstream(folder_.File("new_effect.json")) << "{}";
+  ASSERT_TRUE(engine_->NewScene("empty", true).Ok);
+  const Json state = engine_->State();
+  EXPECT_EQ(std::make_tuple(state["saveName"], state["unsaved"], state["undo"]),
+            std::make_tuple("new_effect_2.json", true, 0));
+  EXPECT_EQ(engine_->Document()["channels"], Json::object());
+  EXPECT_FALSE(engine_->NewScene("fountain").Ok) << "a new scene is unsaved";
+  ASSERT_TRUE(engine_->Save("").Ok);
+  EXPECT_FALSE(engine_->Unsaved());
+  EXPECT_TRUE(std::filesystem::exists(folder_.File("new_effect_2.json")));
+}
+
+// "Use this view": the viewport's view becomes the scene's camera, in one undo step.
+TEST_F(StudioEngineTest, TheViewBecomesTheScenesCamera) {
+  ASSERT_TRUE(Open("null"));
+  EXPECT_FALSE(engine_->CameraFromView().Ok) << "no view of its own";
+  const Json camera = engine_->Document()["camera"];
+  ASSERT_TRUE(engine_->SetView({1.23456f, 2, 3}, {0, 1, 0}).Ok);
+  ASSERT_TRUE(engine_->CameraFromView().Ok);
+  EXPECT_EQ(engine_->Document()["camera"]["eye"], Json::parse("[1.2346, 2, 3]"));
+  EXPECT_EQ(engine_->Document()["camera"]["target"], Json::parse("[0, 1, 0]"));
+  EXPECT_EQ(engine_->State()["view"]["eye"][0].get<double>(), 1.2346f);
+  EXPECT_EQ(engine_->State()["undo"], 1);
+  ASSERT_TRUE(engine_->Undo().Ok);
+  EXPECT_EQ(engine_->Document()["camera"], camera);
 }
 
 // Saving changes only the text of what was edited, replaces the file without writing through any
