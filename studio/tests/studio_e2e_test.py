@@ -41,6 +41,17 @@ for (let i = 0; i < data.length; i += 4) {
 return [hash, window.studio.frames, colours.size];
 """
 
+# The canvas rows of a curve's unpicked key marks (drawn in #fc6).
+CURVE_MARKS = """
+const canvas = arguments[0];
+const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+const rows = new Set();
+for (let i = 0; i < data.length; i += 4) {
+  if (data[i] === 255 && data[i + 1] === 204 && data[i + 2] === 102) rows.add(Math.floor(i / 4 / canvas.width));
+}
+return [...rows].sort((a, b) => a - b);
+"""
+
 
 class StudioPage(unittest.TestCase):
     @classmethod
@@ -90,8 +101,9 @@ class StudioPage(unittest.TestCase):
         return self.browser.execute_script(CANVAS_DIGEST)
 
     def field(self, link, selector='input[type=number]'):
-        return self.wait_for(lambda b: b.find_element(
-            By.CSS_SELECTOR, '#inspector .field[data-link="%s"] %s' % (link, selector)), link)
+        """The element `selector` in the link's field, or anywhere in the inspector for link None."""
+        scope = '#inspector .field[data-link="%s"]' % link if link else '#inspector'
+        return self.wait_for(lambda b: b.find_element(By.CSS_SELECTOR, scope + ' ' + selector), link or selector)
 
     def set_number(self, link, value, selector='input[type=number]'):
         def attempt(browser):  # again if the inspector is drawn afresh meanwhile
@@ -141,7 +153,9 @@ class StudioPage(unittest.TestCase):
     def open_scene(self, name, text):
         self.write(name, text)
         self.name_and_click(name, 'open')
-        if self.script('window.studio.state.unsaved'):
+        asked = lambda b: b.find_element(By.ID, 'ask').get_attribute('open') is not None
+        self.wait_for(lambda b: asked(b) or self.script('window.studio.state.scene') == name, 'opened or asked')
+        if asked(self.browser):
             self.choose('Discard', 'not saved')
         self.wait_for(lambda b: self.script('window.studio.state.scene') == name, 'opened ' + name)
         self.wait_for(lambda b: self.script('window.studio.inspectorRevision === window.studio.state.revision'),
@@ -321,6 +335,62 @@ class StudioPage(unittest.TestCase):
         self.wait_for(lambda b: 'x' * 190 in b.find_element(By.ID, 'console').text, 'the warning')
         self.assertLessEqual(self.script("document.getElementById('inspector-column').getBoundingClientRect().right"),
                              self.script('window.innerWidth'))
+
+    def select_channel(self, name):
+        self.wait_for(lambda b: b.find_element(By.CSS_SELECTOR, '#channel-list li[data-channel="%s"]' % name)).click()
+        self.wait_for(lambda b: self.script('window.studio.selected') == name, 'picked ' + name)
+
+    def key_marks(self, link):
+        """Rows (canvas y) of the curve's unpicked key marks, top first."""
+        return self.browser.execute_script(CURVE_MARKS, self.field(link, 'canvas.curve'))
+
+    # Axes fit the curve: a flat curve of 0.00035 is drawn near the top, not along the bottom;
+    # the wheel zooms, "fit" fits again, and a typed key is taken exactly.
+    def test_12_curve_axes_fit_zoom_and_exact_keys(self):
+        path = ['channels', 'sparks', 'links', 'Size Envelope']
+        self.api('/api/edit', {'path': path, 'value': [[0, 0.00035], [0.5, 0.00035], [1, 0.00035]]})
+        self.wait_for(lambda b: self.links()['Size Envelope'][0][1] == 0.00035)
+        self.wait_for(lambda b: len(self.key_marks('Size Envelope')) > 0, 'the keys drawn')
+        height = self.field('Size Envelope', 'canvas.curve').get_attribute('height')
+        fitted = self.key_marks('Size Envelope')
+        self.assertLess(max(fitted), int(height) / 3, 'the flat curve is not fitted')
+        self.act('Size Envelope', 'canvas.curve', lambda e: self.browser.execute_script(
+            "arguments[0].dispatchEvent(new WheelEvent('wheel', {deltaY: 100, clientX: 200, clientY: 200}))", e))
+        self.wait_for(lambda b: self.key_marks('Size Envelope') != fitted, 'zoomed out')
+        self.act('Size Envelope', 'button.fit', lambda e: e.click())
+        self.wait_for(lambda b: self.key_marks('Size Envelope') == fitted, 'fitted again')
+        self.set_number('Size Envelope', 0.123456789, 'input[data-key="1"][data-axis="x"]')
+        self.wait_for(lambda b: self.links()['Size Envelope'][1] == [0.123456789, 0.00035], 'typed exactly')
+
+    # Attractors as a list: reorder, take out, add; a collider's shape picked from a list.
+    def test_13_link_lists_and_collider_shapes(self):
+        with open(os.path.join(os.path.dirname(ARGS.scene), 'attractor_swirl.json')) as source:
+            self.open_scene('swirl.json', source.read())
+        order = lambda: self.document()['channels']['swirl']['links']['Attractors']
+        self.act('Attractors', 'li[data-item="top"] .list-down', lambda e: e.click())
+        self.wait_for(lambda b: order() == ['left', 'top', 'right'], 'moved down')
+        self.act('Attractors', 'li[data-item="right"] .list-remove', lambda e: e.click())
+        self.wait_for(lambda b: order() == ['left', 'top'], 'taken out')
+        self.act('Attractors', 'select.list-add', lambda e: Select(e).select_by_value('right'))
+        self.wait_for(lambda b: order() == ['left', 'top', 'right'], 'added')
+        self.api('/api/edit', {'path': ['channels', 'ground'], 'value': {
+            'type': 'MultiCollisionManager', 'colliders': [{'shape': 'plane', 'point': [0, 0.5, 0], 'normal': [0, 1, 0]}]}})
+        self.select_channel('ground')
+        self.act(None, 'select.collider-shape', lambda e: Select(e).select_by_value('sphere'))
+        self.wait_for(lambda b: self.document()['channels']['ground']['colliders'] ==
+                      [{'shape': 'sphere', 'centre': [0, 0.5, 0], 'radius': 1}], 'a sphere where the plane was')
+
+    # Save As asks for the name; Ctrl+S saves from a box being typed in; both are recent files.
+    def test_14_save_as_ctrl_s_and_recent_files(self):
+        self.browser.find_element(By.ID, 'save-as').click()
+        self.wait_for(lambda b: b.find_element(By.ID, 'ask-name')).send_keys(Keys.CONTROL, 'a')
+        self.browser.find_element(By.ID, 'ask-name').send_keys('saved_as.json', Keys.ENTER)
+        self.wait_for(lambda b: 'saved' in b.find_element(By.ID, 'file-message').text)
+        self.assertIn('"channels"', self.read('saved_as.json'))
+        self.field('Lifespan_Max').send_keys(Keys.CONTROL, 'a')
+        self.field('Lifespan_Max').send_keys('2.75', Keys.CONTROL, 's')
+        self.wait_for(lambda b: '2.75' in self.read('saved_as.json'), 'saved by Ctrl+S')
+        self.assertEqual(self.script("JSON.parse(localStorage.getItem('ape-studio-recent'))[0]"), 'saved_as.json')
 
 
 def main():

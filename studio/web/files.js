@@ -39,7 +39,8 @@ function askName(question, name, okLabel) {
     const done = (value) => { dialog.close(); resolve(value); };
     const ok = element('button', { textContent: okLabel || 'Save' });
     ok.onclick = () => done(box.value.trim() || null);
-    box.onkeydown = (event) => { if (event.key === 'Enter') ok.click(); };
+    // Enter here saves; kept from the button that opened the dialog, which would open it again.
+    box.onkeydown = (event) => { if (event.key === 'Enter') { event.preventDefault(); ok.click(); } };
     const cancel = element('button', { textContent: 'Cancel' });
     cancel.onclick = () => done(null);
     $('ask-choices').replaceChildren(box, ok, cancel);
