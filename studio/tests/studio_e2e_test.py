@@ -53,7 +53,8 @@ return [...rows].sort((a, b) => a - b);
 """
 
 
-class StudioPage(unittest.TestCase):
+class StudioBrowser:
+    """The studio on a copy of a scene in a temporary folder, and Chromium on its page."""
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix='ape-studio-e2e-')
@@ -176,6 +177,8 @@ class StudioPage(unittest.TestCase):
         time.sleep(0.3)  # a browser test polls: two looks a moment apart
         return self.digest() == first
 
+
+class StudioPage(StudioBrowser, unittest.TestCase):
     def test_01_viewport_moves_and_shows_particles(self):
         self.play()
         first = self.digest()
@@ -398,6 +401,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--studio', required=True)
     parser.add_argument('--scene', required=True)
+    parser.add_argument('--render', help='ape-render, for the tests that compare with it')
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

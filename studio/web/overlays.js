@@ -10,6 +10,7 @@ let overlayFetchedAt = 0;
 let moving = null;  // the gizmo drag under way: { item, axis, start, delta }
 
 function refreshOverlays(force) {
+  if (!Object.values(studio.showOverlay).some(Boolean)) return null;
   if (overlayFetch || (!force && performance.now() - overlayFetchedAt < 120)) return overlayFetch;
   overlayFetch = api('/api/overlays').then((answer) => {
     if (answer && answer.view) studio.overlays = answer;
@@ -246,7 +247,7 @@ function setupOverlays() {
   for (const kind of Object.keys(studio.showOverlay)) {
     const box = $('show-' + kind);
     box.checked = studio.showOverlay[kind];
-    box.onchange = () => { studio.showOverlay[kind] = box.checked; drawOverlays(); };
+    box.onchange = () => { studio.showOverlay[kind] = box.checked; refreshOverlays(true); drawOverlays(); };
   }
   // Before the camera's own handler: a press on the gizmo moves the item, not the view.
   viewport.addEventListener('mousedown', (event) => {

@@ -216,30 +216,35 @@ function colliderFields(container, channel, colliders) {
   const path = ['channels', channel.name, 'colliders'];
   colliders.forEach((collider, i) => {
     const group = element('fieldset', { className: 'collider' }, [element('legend', { textContent: 'collider ' + (i + 1) })]);
-    group.append(fieldRow('shape', 'what the collider is', path.concat([i, 'shape']), (inputs, send, refuse) => {
+    group.append(fieldRow('shape', 'what the collider is; a new shape starts where the old one was', path.concat([i]), (inputs, send) => {
       const shape = element('select', { className: 'collider-shape' }, kColliderShapes.map((s) => element('option', { value: s, textContent: s })));
       shape.value = collider.shape;
-      shape.onchange = () => edit(path.concat([i]), colliderOfShape(collider, shape.value));
-      const remove = element('button', { className: 'remove-collider', textContent: 'remove collider' });
-      remove.onclick = () => {
-        if (colliders.length === 1) return refuse('the last collider stays: remove the channel instead');
-        edit(path, colliders.filter((_, j) => j !== i));
-      };
-      inputs.append(shape, remove);
+      shape.onchange = () => send(colliderOfShape(collider, shape.value));
+      inputs.append(shape);
     }));
     for (const [key, value] of Object.entries(collider)) {
       if (key === 'shape') continue;
-      if (key === 'mesh') group.append(meshChoice(channel, path.concat([i, 'mesh']), value));
+      if (key === 'mesh') group.append(meshChoice(path.concat([i, 'mesh']), value));
       else settingFields(group, path.concat([i, key]), value, key);
     }
     container.append(group);
   });
-  const add = element('button', { className: 'add-collider', textContent: 'add collider' });
-  add.onclick = () => edit(path, colliders.concat([{ shape: 'plane', point: [0, 0, 0], normal: [0, 1, 0] }]));
-  container.append(add);
+  // The list as a whole: a collider added or removed (the message of either shows here).
+  container.append(fieldRow('colliders', 'the list of colliders', path, (inputs, send, refuse) => {
+    const add = element('button', { className: 'add-collider', textContent: 'add collider' });
+    add.onclick = () => send(colliders.concat([{ shape: 'plane', point: [0, 0, 0], normal: [0, 1, 0] }]));
+    const which = element('select', { className: 'remove-which' }, colliders.map((c, i) =>
+      element('option', { value: i, textContent: 'collider ' + (i + 1) + ' (' + c.shape + ')' })));
+    const remove = element('button', { className: 'remove-collider', textContent: 'remove' });
+    remove.onclick = () => {
+      if (colliders.length === 1) return refuse('the last collider stays: remove the channel instead');
+      send(colliders.filter((_, j) => j !== Number(which.value)));
+    };
+    inputs.append(add, which, remove);
+  }));
 }
 
-function meshChoice(channel, path, value) {
+function meshChoice(path, value) {
   return fieldRow('mesh', 'the mesh channel the collider is', path, (inputs, send) => {
     const meshes = studio.inspector.channels.filter((c) => c.type === '3D ObjectData').map((c) => c.name);
     const select = element('select', {}, [element('option', { value: '', textContent: '(pick a mesh)' }),
