@@ -191,7 +191,8 @@ function applyState(state) {
   $('play').textContent = state.playing ? 'Pause' : 'Play';
   $('undo').disabled = state.undo === 0;
   $('redo').disabled = state.redo === 0;
-  if (!$('save-name').value) $('save-name').value = state.saveName;
+  // The box follows the scene's save name when that changes, never while the user types in it.
+  if (!previous || previous.saveName !== state.saveName) $('save-name').value = state.saveName;
   if (state.frames) $('scrub').max = state.frames;
   if (state.width) $('resolution').value = state.width + 'x' + state.height;
   $('message-total').textContent = state.messageTotal ? state.messageTotal + ' messages' : '';
