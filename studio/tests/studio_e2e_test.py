@@ -19,6 +19,7 @@ import unittest
 from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.keys import Keys
@@ -49,7 +50,7 @@ const rows = new Set();
 for (let i = 0; i < data.length; i += 4) {
   if (data[i] === 255 && data[i + 1] === 204 && data[i + 2] === 102) rows.add(Math.floor(i / 4 / canvas.width));
 }
-return [...rows].sort((a, b) => a - b);
+return [...rows].sort((a, b) => a - b).map((row) => row / canvas.height);
 """
 
 
@@ -314,7 +315,8 @@ class StudioPage(StudioBrowser, unittest.TestCase):
     def test_10_export_writes_only_its_own_files(self):
         os.makedirs(os.path.join(self.folder, 'studio_export'), exist_ok=True)
         self.write('studio_export/frame_9999.png', 'mine')
-        self.name_and_click('studio_export', 'export', 'export-folder')
+        self.browser.find_element(By.ID, 'export').click()
+        self.name_and_click('studio_export', 'export-go', 'export-folder')
         self.choose('Export there', 'studio_export_2')
         self.set_number('Lifespan_Min', 1.25)
         self.wait_for(lambda b: 'exported' in b.find_element(By.ID, 'file-message').text, 'the export ends')
@@ -344,21 +346,21 @@ class StudioPage(StudioBrowser, unittest.TestCase):
         self.wait_for(lambda b: self.script('window.studio.selected') == name, 'picked ' + name)
 
     def key_marks(self, link):
-        """Rows (canvas y) of the curve's unpicked key marks, top first."""
-        return self.browser.execute_script(CURVE_MARKS, self.field(link, 'canvas.curve'))
+        """Rows of the curve's unpicked key marks as fractions of its height, top first."""
+        return self.wait_for(lambda b: [b.execute_script(CURVE_MARKS, self.field(link, 'canvas.curve'))], link)[0]
 
     # Axes fit the curve: a flat curve of 0.00035 is drawn near the top, not along the bottom;
     # the wheel zooms, "fit" fits again, and a typed key is taken exactly.
     def test_12_curve_axes_fit_zoom_and_exact_keys(self):
         path = ['channels', 'sparks', 'links', 'Size Envelope']
         self.api('/api/edit', {'path': path, 'value': [[0, 0.00035], [0.5, 0.00035], [1, 0.00035]]})
-        self.wait_for(lambda b: self.links()['Size Envelope'][0][1] == 0.00035)
-        self.wait_for(lambda b: len(self.key_marks('Size Envelope')) > 0, 'the keys drawn')
-        height = self.field('Size Envelope', 'canvas.curve').get_attribute('height')
-        fitted = self.key_marks('Size Envelope')
-        self.assertLess(max(fitted), int(height) / 3, 'the flat curve is not fitted')
+        self.wait_for(lambda b: self.field('Size Envelope', 'input[data-key="2"][data-axis="y"]').get_attribute('value') ==
+                      '0.00035', 'the inspector shows the edit')
+        fitted = self.wait_for(lambda b: self.key_marks('Size Envelope') or None, 'the keys drawn')
+        self.assertLess(max(fitted), 0.3, 'the flat curve is not fitted')
         self.act('Size Envelope', 'canvas.curve', lambda e: self.browser.execute_script(
-            "arguments[0].dispatchEvent(new WheelEvent('wheel', {deltaY: 100, clientX: 200, clientY: 200}))", e))
+            "const box = arguments[0].getBoundingClientRect(); arguments[0].dispatchEvent(new WheelEvent('wheel', "
+            "{deltaY: 100, clientX: box.left + box.width / 2, clientY: box.top + box.height / 2}))", e))
         self.wait_for(lambda b: self.key_marks('Size Envelope') != fitted, 'zoomed out')
         self.act('Size Envelope', 'button.fit', lambda e: e.click())
         self.wait_for(lambda b: self.key_marks('Size Envelope') == fitted, 'fitted again')
@@ -390,10 +392,66 @@ class StudioPage(StudioBrowser, unittest.TestCase):
         self.browser.find_element(By.ID, 'ask-name').send_keys('saved_as.json', Keys.ENTER)
         self.wait_for(lambda b: 'saved' in b.find_element(By.ID, 'file-message').text)
         self.assertIn('"channels"', self.read('saved_as.json'))
+        self.select_channel(self.script("studio.inspector.channels.find((c) => c.type === 'AdvancedParticleEmitter').name"))
         self.field('Lifespan_Max').send_keys(Keys.CONTROL, 'a')
         self.field('Lifespan_Max').send_keys('2.75', Keys.CONTROL, 's')
         self.wait_for(lambda b: '2.75' in self.read('saved_as.json'), 'saved by Ctrl+S')
         self.assertEqual(self.script("JSON.parse(localStorage.getItem('ape-studio-recent'))[0]"), 'saved_as.json')
+
+    def channels(self):
+        return self.document()['channels']
+
+    def structure(self, button, name=None):
+        self.browser.find_element(By.ID, button).click()
+        if name is not None:
+            box = self.wait_for(lambda b: b.find_element(By.ID, 'ask-name'))
+            box.send_keys(Keys.CONTROL, 'a')
+            box.send_keys(name, Keys.ENTER)
+
+    # Channels added, duplicated, renamed (every link follows) and removed (links unlinked), each
+    # one undo step; a refused change is said beside the buttons.
+    def test_15_channels_added_renamed_and_removed(self):
+        with open(ARGS.scene) as source:
+            self.open_scene('built.json', source.read())
+        self.select_channel('sparks')
+        undo = self.script('window.studio.state.undo')
+        Select(self.browser.find_element(By.ID, 'add-channel')).select_by_value('attractor')
+        self.wait_for(lambda b: self.channels()['sparks']['links'].get('Attractors') == ['attractor'], 'joined')
+        self.wait_for_undo_depth(undo + 1, 'one step')
+        self.structure('duplicate-channel')
+        self.wait_for(lambda b: self.channels().get('attractor_copy') == self.channels()['attractor'], 'duplicated')
+        self.select_channel('attractor')
+        self.structure('rename-channel', 'pull')
+        self.wait_for(lambda b: self.channels()['sparks']['links']['Attractors'] == ['pull'], 'the link follows')
+        self.assertNotIn('attractor', self.channels())
+        self.select_channel('pull')
+        self.structure('rename-channel', 'attractor_copy')
+        self.wait_for(lambda b: 'exists already' in b.find_element(By.ID, 'structure-message').text, 'refused')
+        self.structure('remove-channel')
+        self.choose('Remove', 'sparks \u203a Attractors')
+        self.wait_for(lambda b: 'pull' not in self.channels(), 'removed')
+        self.assertNotIn('Attractors', self.channels()['sparks']['links'])
+        self.browser.find_element(By.ID, 'undo').click()
+        self.wait_for(lambda b: self.channels()['sparks']['links'].get('Attractors') == ['pull'], 'one undo step')
+
+    # A gradient stop added and recoloured, and an emitter's settings pasted into another.
+    def test_16_gradient_and_pasted_settings(self):
+        self.select_channel('sparks')
+        colours = lambda: [self.links()[c + ' Envelope'] for c in ('Red Color', 'Green Color', 'Blue Color', 'Vertex Alpha')]
+        before = colours()
+        strip = self.field(None, 'canvas.gradient')
+        x = int(strip.get_attribute('width')) / 2 - 6  # a quarter of the life: 6 + 0.25 * (width - 12)
+        ActionChains(self.browser).move_to_element_with_offset(strip, -x / 2, 0).double_click().perform()
+        self.wait_for(lambda b: all(any(k[0] == 0.25 for k in keys) for keys in colours()), 'a stop at 0.25')
+        self.act(None, 'input.stop-colour', lambda e: self.browser.execute_script(
+            "arguments[0].value = '#00ff00'; arguments[0].dispatchEvent(new Event('change'))", e))
+        self.wait_for(lambda b: [next(k[1] for k in keys if k[0] == 0.25) for keys in colours()[:3]] == [0, 255, 0])
+        self.assertEqual([[k for k in keys if k[0] != 0.25] for keys in colours()], before)
+        self.api('/api/edit', {'path': ['channels', 'other'], 'value': {'type': 'AdvancedParticleEmitter', 'links': {}}})
+        self.structure('copy-channel')
+        self.select_channel('other')
+        self.structure('paste-channel')
+        self.wait_for(lambda b: self.channels()['other']['links'] == self.links(), 'pasted')
 
 
 def main():
