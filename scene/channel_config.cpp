@@ -329,8 +329,13 @@ void SceneBuilder::ConfigureCollision(Qen_Channel* channel, const Json& definiti
         scene_->Colliders.push_back({manager, i, nullptr, point, normal});
       } else if (shape == "sphere") {
         CheckObject(collider, at, {"shape", "centre", "radius"});
-        manager->AddSphere(ReadVector3(Require(collider, at, "centre"), at.Key("centre")),
-                           ReadPositive(Require(collider, at, "radius"), at.Key("radius")));
+        const D3DXVECTOR3 centre = ReadVector3(Require(collider, at, "centre"), at.Key("centre"));
+        const float radius = ReadPositive(Require(collider, at, "radius"), at.Key("radius"));
+        manager->AddSphere(centre, radius);
+        Scene::Collider sphere{manager, i, nullptr, centre};
+        sphere.Kind = Scene::Collider::Shape::Sphere;
+        sphere.Radius = radius;
+        scene_->Colliders.push_back(sphere);
       } else if (shape == "box") {
         CheckObject(collider, at, {"shape", "transform", "half_extents"});
         D3DXMATRIX world;
@@ -342,12 +347,19 @@ void SceneBuilder::ConfigureCollision(Qen_Channel* channel, const Json& definiti
         if (!(half.x > 0 && half.y > 0 && half.z > 0))
           throw SceneError(at.Key("half_extents"), "expected half extents above 0");
         manager->AddBox(world, half);
+        Scene::Collider box{manager, i, nullptr};
+        box.Kind = Scene::Collider::Shape::Box;
+        box.HalfExtents = half;
+        box.World = world;
+        scene_->Colliders.push_back(box);
       } else if (shape == "mesh") {
         CheckObject(collider, at, {"shape", "mesh"});
         Qen_Channel* mesh = ResolveChannel(Require(collider, at, "mesh"), at.Key("mesh"),
                                            kObjectDataGuid, "3D ObjectData");
         manager->AddMesh(static_cast<Tev_DX8_ObjectDataChannel*>(mesh));
-        scene_->Colliders.push_back({manager, i, static_cast<Tev_DX8_ObjectDataChannel*>(mesh)});
+        Scene::Collider surface{manager, i, static_cast<Tev_DX8_ObjectDataChannel*>(mesh)};
+        surface.Kind = Scene::Collider::Shape::Mesh;
+        scene_->Colliders.push_back(surface);
       } else {
         throw SceneError(at.Key("shape"), "unknown collider shape \"" + shape +
                                               "\" (known: plane, sphere, box, mesh)");

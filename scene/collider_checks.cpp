@@ -152,7 +152,10 @@ class ColliderCheck {
  private:
   void Gather(Qen_Channel* manager) {
     for (const Scene::Collider& collider : c_.TheScene().Colliders) {
-      if (collider.Manager != manager) continue;
+      // Spheres and boxes are closed: whatever meets them from outside meets their front.
+      if (collider.Manager != manager || collider.Kind == Scene::Collider::Shape::Sphere ||
+          collider.Kind == Scene::Collider::Shape::Box)
+        continue;
       const std::string at = "colliders[" + std::to_string(collider.Index) + "]";
       if (collider.Mesh != nullptr) {
         surfaces_.push_back(MeshSurface(collider.Mesh, "the mesh of " + at));

@@ -90,13 +90,20 @@ class Scene {
     float Greatest = 0.0f;
     Track<float> Keys{};
   };
-  // A plane or mesh a scene file gave a collision manager ("colliders"), for the checks.
+  // A collider a scene file gave a collision manager ("colliders"), as it was added, for the
+  // checks and for tools that show it.
   struct Collider {
+    enum class Shape { Plane, Sphere, Box, Mesh };
     const Tev_MultiCollisionManager* Manager;
-    std::size_t Index;                    // in the manager's "colliders"
-    Tev_DX8_ObjectDataChannel* Mesh;      // null for a plane
-    D3DXVECTOR3 Point{0.0f, 0.0f, 0.0f};  // a plane's
-    D3DXVECTOR3 Normal{0.0f, 0.0f, 0.0f};
+    std::size_t Index;                     // in the manager's "colliders"
+    Tev_DX8_ObjectDataChannel* Mesh;       // a mesh's, else null
+    D3DXVECTOR3 Point{0.0f, 0.0f, 0.0f};   // a plane's point, a sphere's centre
+    D3DXVECTOR3 Normal{0.0f, 0.0f, 0.0f};  // a plane's
+    Shape Kind = Shape::Plane;
+    float Radius = 0.0f;  // a sphere's
+    // A box's: half extents about its own origin, placed by World (row-vector convention).
+    D3DXVECTOR3 HalfExtents{0.0f, 0.0f, 0.0f};
+    D3DXMATRIX World{};
   };
   struct LinkSource {
     const Qen_Channel* Owner;

@@ -26,12 +26,27 @@ std::string WithoutPlace(const std::string& message, const std::string& name) {
 }  // namespace
 
 Outcome StudioEngine::Edit(const Json& path, const Json& value) {
-  if (const std::string problem = CheckEditValue(path, value); !problem.empty())
+  return MakeEdits(Json::array({{{"path", path}, {"value", value}}}), true);
+}
+
+Outcome StudioEngine::Edits(const Json& edits) {
+  return MakeEdits(edits, false);
+}
+
+Outcome StudioEngine::MakeEdits(const Json& edits, bool single) {
+  if (const std::string problem = EditListProblem(edits); !problem.empty())
     return Outcome::Refused(problem);
+  Json paths = Json::array();
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const Json& path = edits[i]["path"];
+    if (const std::string problem = CheckEditValue(path, edits[i]["value"]); !problem.empty())
+      return Outcome::Refused(single ? problem : EditPlace(i, path) + ": " + problem);
+    paths.push_back(path);
+  }
   if (Exporting()) {
     if (queued_edits_.size() >= kMaximumQueuedEdits)
       return Outcome::Refused("too many edits wait for the export: wait until it is done");
-    queued_edits_.emplace_back(path, value);
+    queued_edits_.emplace_back(edits, single);
     Outcome queued;
     queued.Queued = true;
     queued.Message = "waits for the export";
@@ -39,8 +54,11 @@ Outcome StudioEngine::Edit(const Json& path, const Json& value) {
   }
   Json next;
   std::string error;
-  if (!document_->WithEdit(path, value, &next, &error)) return Outcome::Refused(error);
-  return ShowChange(next, path, [&] { document_->Commit(std::move(next), path); });
+  const bool made = single ? document_->WithEdit(paths[0], edits[0]["value"], &next, &error)
+                           : document_->WithEdits(edits, &next, &error);
+  if (!made) return Outcome::Refused(error);
+  const Json place = single ? paths[0] : document_->ChangedPlace(next, paths);
+  return ShowChange(next, place, [&] { document_->Commit(std::move(next), place); });
 }
 
 Outcome StudioEngine::Undo() {

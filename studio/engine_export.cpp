@@ -77,9 +77,17 @@ void StudioEngine::TickExport() {
 void StudioEngine::RunQueuedEdits() {
   const auto queued = std::move(queued_edits_);
   queued_edits_.clear();
-  for (const auto& [path, value] : queued)
-    if (const Outcome outcome = Edit(path, value); !outcome.Ok)
-      queued_refusals_.push_back({{"path", path}, {"error", outcome.Message}});
+  for (const auto& [edits, single] : queued) {
+    const Outcome outcome = MakeEdits(edits, single);
+    if (outcome.Ok) continue;
+    apescene::Json refusal = {{"error", outcome.Message}};
+    if (single) {
+      refusal["path"] = edits[0]["path"];
+    } else {
+      refusal["edits"] = edits;
+    }
+    queued_refusals_.push_back(std::move(refusal));
+  }
 }
 
 apescene::Json StudioEngine::ExportProgress() const {

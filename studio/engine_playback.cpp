@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/type_guids.h"
 #include "studio/studio_engine.h"
 
 namespace apestudio {
@@ -86,7 +87,34 @@ void StudioEngine::RenderAndPublish() {
                       {"channelMs", channel_ms},
                       {"messages", run_->Messages().Total()}};
   frame.Stats = stats.dump();
+  shown_counts_ = result.Particles;
+  shown_counts_each_ = run_->CountsEach();
   Publish(std::move(frame));
+}
+
+Json StudioEngine::Stats() const {
+  double fps = 0.0;
+  if (playing_ && played_at_.size() >= 2) {
+    const double seconds =
+        std::chrono::duration<double>(played_at_.back() - played_at_.front()).count();
+    if (seconds > 0.0) fps = std::round(10.0 * (played_at_.size() - 1) / seconds) / 10.0;
+  }
+  Json emitters = Json::array();
+  if (run_ != nullptr) {
+    std::size_t each = 0;
+    for (const auto& channel : run_->GetScene().Channels) {
+      if (!(channel->GetChannelType().TypeGuid == kAdvancedParticleEmitterGuid)) continue;
+      if (each >= shown_counts_each_.size()) break;
+      const apeplayer::ParticleCounts& counts = shown_counts_each_[each++];
+      emitters.push_back({{"channel", ChannelName(run_->GetScene(), channel.get())},
+                          {"live", counts.Live},
+                          {"birthsThisFrame", counts.Births}});
+    }
+  }
+  return {{"live", shown_counts_.Live},
+          {"birthsThisFrame", shown_counts_.Births},
+          {"fps", fps},
+          {"emitters", emitters}};
 }
 
 Outcome StudioEngine::Step() {
@@ -131,12 +159,18 @@ Outcome StudioEngine::ResetView() {
 
 void StudioEngine::Tick() {
   if (Exporting()) return TickExport();
-  if (!playing_ || run_ == nullptr) return;
-  if (run_->Frame() >= run_->Settings().FrameCount()) {
-    RunTo(1);
+  if (!playing_ || run_ == nullptr) {
+    played_at_.clear();
     return;
   }
-  RenderAndPublish();
+  if (run_->Frame() >= run_->Settings().FrameCount()) {
+    RunTo(1);
+  } else {
+    RenderAndPublish();
+  }
+  // The rate over the last kRateFrames frames played one after another.
+  played_at_.push_back(std::chrono::steady_clock::now());
+  while (played_at_.size() > kRateFrames) played_at_.pop_front();
 }
 
 }  // namespace apestudio

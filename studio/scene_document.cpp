@@ -1,5 +1,9 @@
 #include "studio/scene_document.h"
 
+#include <algorithm>
+
+#include "scene/doc_path.h"
+
 namespace apestudio {
 namespace {
 
@@ -16,11 +20,12 @@ bool ValidStep(const Json& step) {
   return IsIndex(step);
 }
 
-// Where an edit at `path` changed `before` into `after`: the deepest place on the path that both
-// hold as the same member or element. A member added or removed, or an array grown or shrunk,
-// anchors at its parent, so that restoring the anchor keeps the order of what surrounds it.
-Json::json_pointer AnchorOf(const Json& path, const Json& before, const Json& after) {
-  Json::json_pointer anchor;
+// Where an edit at `path` changed `before` into `after`: how many steps of the path lead to the
+// deepest place that both hold as the same member or element. A member added or removed, or an
+// array grown or shrunk, anchors at its parent, so that restoring the anchor keeps the order of
+// what surrounds it.
+std::size_t AnchorDepth(const Json& path, const Json& before, const Json& after) {
+  std::size_t depth = 0;
   const Json* old_place = &before;
   const Json* new_place = &after;
   for (const Json& step : path) {
@@ -29,23 +34,54 @@ Json::json_pointer AnchorOf(const Json& path, const Json& before, const Json& af
       if (!old_place->is_object() || !new_place->is_object()) break;
       const auto old_member = old_place->find(key), new_member = new_place->find(key);
       if (old_member == old_place->end() || new_member == new_place->end()) break;
-      anchor.push_back(key);
       old_place = &*old_member;
       new_place = &*new_member;
     } else {
       if (!old_place->is_array() || !new_place->is_array() ||
           old_place->size() != new_place->size() || step.get<std::size_t>() >= old_place->size())
         break;
-      const std::size_t index = step.get<std::size_t>();
-      anchor.push_back(std::to_string(index));
-      old_place = &(*old_place)[index];
-      new_place = &(*new_place)[index];
+      old_place = &(*old_place)[step.get<std::size_t>()];
+      new_place = &(*new_place)[step.get<std::size_t>()];
     }
+    ++depth;
   }
-  return anchor;
+  return depth;
+}
+
+Json::json_pointer PointerOf(const Json& path, std::size_t depth) {
+  Json::json_pointer pointer;
+  for (std::size_t i = 0; i < depth; ++i)
+    pointer.push_back(path[i].is_string() ? path[i].get<std::string>()
+                                          : std::to_string(path[i].get<std::size_t>()));
+  return pointer;
 }
 
 }  // namespace
+
+std::string EditListProblem(const Json& edits) {
+  if (!edits.is_array() || edits.empty() || edits.size() > SceneDocument::kMaximumEditsPerStep)
+    return "expected a list of 1 to " + std::to_string(SceneDocument::kMaximumEditsPerStep) +
+           " edits";
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const Json& edit = edits[i];
+    if (!edit.is_object() || !edit.contains("path") || !edit.contains("value"))
+      return "edit " + std::to_string(i + 1) + ": an edit needs \"path\" and \"value\"";
+  }
+  return "";
+}
+
+std::string EditPlace(std::size_t index, const Json& path) {
+  return "edit " + std::to_string(index + 1) + " (" + PathText(path) + ")";
+}
+
+std::string PathText(const Json& path) {
+  if (!path.is_array() || !std::all_of(path.begin(), path.end(), ValidStep)) return path.dump();
+  apescene::DocPath place;
+  for (const Json& step : path)
+    place = step.is_string() ? place.Key(step.get<std::string>())
+                             : place.Index(step.get<std::size_t>());
+  return place.Text();
+}
 
 std::size_t ApproximateBytes(const Json& value) {
   constexpr std::size_t kNode = sizeof(Json), kContainer = 48;
@@ -70,8 +106,7 @@ std::size_t ApproximateBytes(const Json& value) {
 
 SceneDocument::SceneDocument(Json root) : root_(std::move(root)) {}
 
-bool SceneDocument::WithEdit(const Json& path, const Json& value, Json* result,
-                             std::string* error) const {
+bool SceneDocument::Apply(Json* root, const Json& path, const Json& value, std::string* error) {
   if (!path.is_array() || path.empty() || path.size() > kMaximumPathLength) {
     *error = "the edit's path must be a list of 1 to 16 keys and indices";
     return false;
@@ -82,8 +117,7 @@ bool SceneDocument::WithEdit(const Json& path, const Json& value, Json* result,
       return false;
     }
   }
-  Json next = root_;
-  Json* place = &next;
+  Json* place = root;
   for (std::size_t i = 0; i + 1 < path.size(); ++i) {
     const Json& step = path[i];
     if (step.is_string() && place->is_object()) {
@@ -116,12 +150,49 @@ bool SceneDocument::WithEdit(const Json& path, const Json& value, Json* result,
     *error = "the path leads nowhere in the scene (its last step)";
     return false;
   }
+  return true;
+}
+
+bool SceneDocument::WithEdit(const Json& path, const Json& value, Json* result,
+                             std::string* error) const {
+  Json next = root_;
+  if (!Apply(&next, path, value, error)) return false;
   *result = std::move(next);
   return true;
 }
 
+bool SceneDocument::WithEdits(const Json& edits, Json* result, std::string* error) const {
+  if (*error = EditListProblem(edits); !error->empty()) return false;
+  Json next = root_;
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const Json& edit = edits[i];
+    if (!Apply(&next, edit["path"], edit["value"], error)) {
+      *error = EditPlace(i, edit["path"]) + ": " + *error;
+      return false;
+    }
+  }
+  *result = std::move(next);
+  return true;
+}
+
+Json SceneDocument::ChangedPlace(const Json& next, const Json& paths) const {
+  Json common;
+  for (const Json& path : paths) {
+    const std::size_t depth = AnchorDepth(path, root_, next);
+    if (common.is_null()) {
+      common = Json::array();
+      for (std::size_t i = 0; i < depth; ++i) common.push_back(path[i]);
+      continue;
+    }
+    std::size_t shared = 0;
+    while (shared < depth && shared < common.size() && common[shared] == path[shared]) ++shared;
+    common.erase(common.begin() + static_cast<std::ptrdiff_t>(shared), common.end());
+  }
+  return common.is_null() ? Json::array() : common;
+}
+
 void SceneDocument::Commit(Json next, const Json& path) {
-  Step step{path, AnchorOf(path, root_, next), Json(), Json(), 0};
+  Step step{path, PointerOf(path, AnchorDepth(path, root_, next)), Json(), Json(), 0};
   step.Before = std::move(root_.at(step.Anchor));
   step.After = next.at(step.Anchor);
   step.Bytes =

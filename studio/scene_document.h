@@ -16,6 +16,14 @@ namespace apestudio {
 
 using Json = apescene::Json;
 
+// A path as the loader's messages write places: channels.sparks.links."Size Envelope"[2] (a
+// malformed one as its JSON).
+std::string PathText(const Json& path);
+// Empty when `edits` is a list of 1 to SceneDocument::kMaximumEditsPerStep {"path", "value"},
+// else why not; and how a refusal names the edit at `index` of such a list.
+std::string EditListProblem(const Json& edits);
+std::string EditPlace(std::size_t index, const Json& path);
+
 // About how many bytes of memory a JSON value takes, for the studio's memory bounds.
 std::size_t ApproximateBytes(const Json& value);
 
@@ -30,6 +38,12 @@ class SceneDocument {
   // removes the member or element. False with the reason in *error when the path is malformed
   // or leads nowhere.
   bool WithEdit(const Json& path, const Json& value, Json* result, std::string* error) const;
+  // The document with every edit of `edits` (a list of {"path", "value"}) made in turn, as
+  // WithEdit makes one. False with the reason, after the failing edit's path, in *error.
+  bool WithEdits(const Json& edits, Json* result, std::string* error) const;
+  // The deepest place (a path) that holds every change the edits at `paths` made of the document
+  // to give `next`: what an undo of them all restores.
+  Json ChangedPlace(const Json& next, const Json& paths) const;
 
   // Makes `next`, the document with an edit at `path`, the present one; Undo brings back the
   // previous one.
@@ -44,6 +58,8 @@ class SceneDocument {
   std::size_t RedoDepth() const { return redo_.size(); }
   std::size_t HistoryBytes() const { return history_bytes_; }
 
+  // The most edits one step of the history may make.
+  static constexpr std::size_t kMaximumEditsPerStep = 1000;
   // The most edits remembered for undo, and the most memory they may take.
   static constexpr std::size_t kHistoryLimit = 200;
   static constexpr std::size_t kHistoryBytes = std::size_t{64} << 20;
@@ -59,6 +75,7 @@ class SceneDocument {
     std::size_t Bytes;
   };
   static Json Applied(Json root, const Step& step, bool after);
+  static bool Apply(Json* root, const Json& path, const Json& value, std::string* error);
   void Trim();
 
   Json root_;

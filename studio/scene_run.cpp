@@ -55,6 +55,12 @@ void SceneRun::SetView(const D3DXVECTOR3& eye, const D3DXVECTOR3& target) {
   scene_->View.Target = {{{0.0, target}}, false};
 }
 
+std::string ChannelName(const apescene::Scene& scene, const Qen_Channel* channel) {
+  for (const apescene::Scene::NamedChannel& named : scene.Named)
+    if (named.Channel == channel) return named.Name;
+  return "";
+}
+
 bool IsDeviceError(const std::string& error) {
   return error.rfind(kNoDevice, 0) == 0;
 }

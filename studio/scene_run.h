@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/device_channel.h"
 #include "host/host_context.h"
@@ -37,6 +38,10 @@ class SceneRun {
   // Renders the next frame (the first is 1); without `picture` it is not read back (a frame
   // passed on the way to a later one).
   apeplayer::FrameResult RenderNext(bool picture = true);
+  // The last frame's counts of each emitter, in the scene's channel order.
+  const std::vector<apeplayer::ParticleCounts>& CountsEach() const {
+    return renderer_->CountsEach();
+  }
   // The last frame rendered (0 before the first).
   int Frame() const { return frame_; }
   apescene::Scene& GetScene() { return *scene_; }
@@ -57,6 +62,9 @@ class SceneRun {
   std::unique_ptr<apeplayer::ScenePlayer> renderer_;
   int frame_ = 0;
 };
+
+// The name `scene` gives `channel`, empty for one written inline in a link.
+std::string ChannelName(const apescene::Scene& scene, const Qen_Channel* channel);
 
 // Whether an error of Create is the device's, given before the scene's channels were loaded: the
 // scene may load all the same.

@@ -142,6 +142,8 @@ HttpResponse StudioApi::Route(const HttpRequest& request) {
       engine_.Call([&] { body = engine_.State(); });
     } else if (path == "/api/inspector") {
       engine_.Call([&] { body = engine_.Inspector(); });
+    } else if (path == "/api/overlays") {
+      engine_.Call([&] { body = engine_.Overlays(); });
     } else if (path == "/api/document") {
       engine_.Call([&] { body = engine_.Document(); });
     } else if (path == "/api/export") {
@@ -187,6 +189,11 @@ HttpResponse StudioApi::Post(const std::string& path, const Json& body) {
       return Error(400, "an edit needs \"path\" and \"value\"");
     run([&] { return engine_.Edit(*edit_path, *value); });
     extra["path"] = *edit_path;
+  } else if (path == "/api/edits") {
+    const Json* edits = Member(body, "edits");
+    if (edits == nullptr || !edits->is_array())
+      return Error(400, "expected {\"edits\": [{\"path\": [...], \"value\": ...}, ...]}");
+    run([&] { return engine_.Edits(*edits); });
   } else if (path == "/api/undo") {
     run([&] { return engine_.Undo(); });
   } else if (path == "/api/redo") {

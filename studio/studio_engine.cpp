@@ -2,6 +2,7 @@
 #include "studio/studio_engine.h"
 
 #include "studio/inspector.h"
+#include "studio/overlays.h"
 
 namespace apestudio {
 namespace {
@@ -38,7 +39,8 @@ Json StudioEngine::State() const {
                 {"exporting", Exporting()},
                 {"unsaved", Unsaved()},
                 {"queuedEdits", queued_edits_.size()},
-                {"error", last_error_}};
+                {"error", last_error_},
+                {"stats", Stats()}};
   // The messages of the run at work: the export's while there is one.
   const SceneRun* working = Exporting() ? export_run_.get() : run_.get();
   const MessageLog none;
@@ -56,12 +58,7 @@ Json StudioEngine::State() const {
     state["width"] = settings.Width;
     state["height"] = settings.Height;
     Json names = Json::array();
-    for (const auto& channel : scene.Channels) {
-      std::string name;
-      for (const apescene::Scene::NamedChannel& named : scene.Named)
-        if (named.Channel == channel.get()) name = named.Name;
-      names.push_back(name);
-    }
+    for (const auto& channel : scene.Channels) names.push_back(ChannelName(scene, channel.get()));
     state["channelNames"] = names;
     Json warnings = Json::array();
     for (const apescene::SceneWarning& warning : scene.Warnings)
@@ -73,6 +70,17 @@ Json StudioEngine::State() const {
                      {"target", VectorJson(scene.View.Target.Sample(0.0))}};
   }
   return state;
+}
+
+Json StudioEngine::Overlays() {
+  if (run_ == nullptr)
+    return {{"view", nullptr},
+            {"colliders", Json::array()},
+            {"attractors", Json::array()},
+            {"emitters", Json::array()}};
+  const apescene::RenderSettings& settings = run_->Settings();
+  return DescribeOverlays(run_->GetScene(), document_->Root(), run_->Frame() / settings.Fps,
+                          settings.Width, settings.Height);
 }
 
 Json StudioEngine::Inspector() const {

@@ -73,6 +73,8 @@ class StudioEngine {
   static constexpr int kJpegQuality = 85;
   // The most edits that wait for an export.
   static constexpr std::size_t kMaximumQueuedEdits = 32;
+  // The frame rate shown is measured over this many frames played.
+  static constexpr std::size_t kRateFrames = 30;
 
   explicit StudioEngine(StudioOptions options);
   ~StudioEngine();
@@ -95,6 +97,8 @@ class StudioEngine {
   apescene::Json State() const;
   apescene::Json Inspector() const;
   const apescene::Json& Document() const { return document_->Root(); }
+  // What the page draws over the frame shown (overlays.h).
+  apescene::Json Overlays();
 
   // --- Scene files (engine_files.cpp) ---
   // Parses and runs the first scene and publishes its first frame. False with *error when the
@@ -114,11 +118,17 @@ class StudioEngine {
 
   // --- Edits (engine_edits.cpp) ---
   Outcome Edit(const apescene::Json& path, const apescene::Json& value);
+  // Several edits ({"path", "value"} each, made in turn) as one step of the history, all or
+  // nothing: a refusal names the failing edit's path and changes nothing.
+  Outcome Edits(const apescene::Json& edits);
   Outcome Undo();
   Outcome Redo();
 
   // --- Playback (engine_playback.cpp) ---
-  void SetPlaying(bool playing) { playing_ = playing; }
+  void SetPlaying(bool playing) {
+    playing_ = playing;
+    played_at_.clear();
+  }
   bool Playing() const { return playing_; }
   Outcome Step();
   Outcome Restart();
@@ -139,6 +149,8 @@ class StudioEngine {
 
  private:
   // --- Edits (engine_edits.cpp) ---
+  // Edit and Edits: `single` words refusals for the one field edited, without its path.
+  Outcome MakeEdits(const apescene::Json& edits, bool single);
   // Shows `next`, the document with a change at `path`, from the current frame, and makes it the
   // document with `commit` once it loads. While playing, a change of one inline link value reaches
   // the running effect at once (the edited document is loaded without a device for the value);
@@ -163,6 +175,8 @@ class StudioEngine {
   // Renders the current run on to `frame` (clamped to the timeline), publishing that frame only.
   void ShowFrame(int frame);
   void RenderAndPublish();
+  // The shown frame's counts and the measured frame rate, for the page's viewport.
+  apescene::Json Stats() const;
 
   // --- Scene files (engine_files.cpp) ---
   // Readies `source` to be opened: its document in *root and its run in *run (null when only the
@@ -206,6 +220,11 @@ class StudioEngine {
   bool changed_while_running_ = false;
   std::optional<std::pair<D3DXVECTOR3, D3DXVECTOR3>> view_;  // eye, target
   std::chrono::steady_clock::time_point next_frame_due_;
+  // The shown frame's particle counts (all emitters, then each), and when the frames played
+  // lately were shown, for the measured frame rate.
+  apeplayer::ParticleCounts shown_counts_;
+  std::vector<apeplayer::ParticleCounts> shown_counts_each_;
+  std::deque<std::chrono::steady_clock::time_point> played_at_;
   std::string last_error_;
 
   // Export: a run of its own, from frame 1; the live run waits until it is done.
@@ -217,7 +236,8 @@ class StudioEngine {
   std::string export_folder_;
   std::string export_error_;
   bool export_finished_ = false;
-  std::vector<std::pair<apescene::Json, apescene::Json>> queued_edits_;  // path, value
+  // Each a list of edits, and whether it came as one edit.
+  std::vector<std::pair<apescene::Json, bool>> queued_edits_;
   apescene::Json queued_refusals_ = apescene::Json::array();
 
   // Between threads.

@@ -119,6 +119,8 @@ TEST_F(StudioApiTest, BadBodiesAreRefusedWithAReason) {
       {"no particles", "POST", "/api/edit", edit(count, 0), 422},
       {"too many keys", "POST", "/api/edit", edit({"channels", "sparks", "links", "Size Envelope"}, keys), 422},
       {"too many channels", "POST", "/api/edit", edit({"channels"}, channels), 422},
+      {"edits that are no list", "POST", "/api/edits", R"({"edits": {"path": ["fps"], "value": 1}})", 400},
+      {"edits of which one is refused", "POST", "/api/edits", R"({"edits": [{"path": ["fps"], "value": 60}, {"path": ["fps", 1], "value": 1}]})", 422},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -148,6 +150,17 @@ TEST_F(StudioApiTest, AnswersCarryWhatThePageNeeds) {
   EXPECT_EQ(edit["state"]["undo"], 1);
   const Json document = JsonOf(api_->Handle(Request("GET", "/api/document")));
   EXPECT_EQ(document["channels"]["sparks"]["links"]["Births Per Second"], 123);
+
+  const Json edits = JsonOf(api_->Handle(
+      Request("POST", "/api/edits",
+              R"({"edits": [{"path": ["fps"], "value": 24}, {"path": ["seed"], "value": 7}]})")));
+  EXPECT_EQ(std::make_tuple(edits["ok"], edits["state"]["undo"], edits["state"]["fps"]),
+            std::make_tuple(true, 2, 24));
+  EXPECT_EQ(edits["state"]["stats"]["emitters"][0]["channel"], "sparks");
+  const Json overlays = JsonOf(api_->Handle(Request("GET", "/api/overlays")));
+  EXPECT_EQ(overlays["colliders"][0]["movePath"],
+            Json::parse(R"(["channels", "ground", "colliders", 0, "point"])"));
+  EXPECT_EQ(overlays["emitters"][0]["position"], Json::parse("[0, 0.25, 0]"));
 
   const Json inspector = JsonOf(api_->Handle(Request("GET", "/api/inspector")));
   const Json* sparks = nullptr;

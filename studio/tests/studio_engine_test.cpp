@@ -102,6 +102,69 @@ TEST_F(StudioEngineTest, EditsReachTheRunningEffect) {
   EXPECT_LT(Stats()["live"].get<int>(), live_before / 5);
 }
 
+// Several edits are one step of the history, made all together or not at all: a rename adds the
+// channel under its new name, removes the old one and rewrites the link that names it.
+TEST_F(StudioEngineTest, SeveralEditsAreOneStepAllOrNothing) {
+  ASSERT_TRUE(Open("null"));
+  ASSERT_TRUE(engine_->Seek(10).Ok);
+  const Json original = engine_->Document();
+  const Json stats = engine_->State()["stats"];
+  const auto edit = [](const Json& path, const Json& value) {
+    return Json{{"path", path}, {"value", value}};
+  };
+  const Json add = edit({"channels", "jet"}, original["channels"]["nozzle"]);
+  const Json rename = {add, edit({"channels", "nozzle"}, nullptr),
+                       edit(LinkPath("Emitter"), "jet")};
+  Json crowd = Json::array();
+  for (int i = 0; i < 260; ++i)
+    crowd.push_back(edit({"channels", "v" + std::to_string(i)}, {{"type", "Value"}}));
+  const struct {
+    const char* What;
+    Json Edits;
+    const char* Message;  // part of the refusal
+  } refused[] = {
+      // clang-format off
+      {"a rename that leaves the link", {rename[0], rename[1]}, "\"nozzle\""},
+      {"a path that leads nowhere", {add, edit({"channels", "sparks", "links", "Size Envelope", 9}, {1, 1})}, "edit 2 (channels.sparks.links.\"Size Envelope\"[9]): the path leads nowhere"},
+      {"a value out of range", {add, edit(LinkPath("Births Per Second"), std::nan(""))}, "edit 2 (channels.sparks.links.\"Births Per Second\"): "},
+      {"an edit without a value", {add, {{"path", {"fps"}}}}, "edit 2: an edit needs"},
+      {"no edits", Json::array(), "a list of 1 to"},
+      {"more channels than the studio holds", crowd, "256"},
+      // clang-format on
+  };
+  for (const auto& c : refused) {
+    const Outcome outcome = engine_->Edits(c.Edits);
+    EXPECT_FALSE(outcome.Ok) << c.What;
+    EXPECT_THAT(outcome.Message, HasSubstr(c.Message)) << c.What;
+    EXPECT_EQ(engine_->Document(), original) << c.What;
+    EXPECT_EQ(std::make_tuple(engine_->State()["undo"], engine_->Frame()), std::make_tuple(0, 10))
+        << c.What;
+  }
+  ASSERT_TRUE(engine_->Edits(rename).Ok);
+  const Json renamed = engine_->Document();
+  EXPECT_FALSE(renamed["channels"].contains("nozzle"));
+  EXPECT_EQ(renamed["channels"]["jet"], original["channels"]["nozzle"]);
+  EXPECT_EQ(renamed["channels"]["sparks"]["links"]["Emitter"], "jet");
+  // The same effect at the same frame, and one undo step that brings back every part in place.
+  EXPECT_EQ(std::make_tuple(engine_->Frame(), engine_->State()["stats"]),
+            std::make_tuple(10, stats));
+  EXPECT_EQ(engine_->State()["undo"], 1);
+  ASSERT_TRUE(engine_->Undo().Ok);
+  EXPECT_EQ(engine_->Document().dump(), original.dump());
+  ASSERT_TRUE(engine_->Redo().Ok);
+  EXPECT_EQ(engine_->Document().dump(), renamed.dump());
+
+  // The shown frame's counts, per emitter too; a rate only while playing.
+  EXPECT_EQ(std::make_tuple(stats["live"], stats["birthsThisFrame"], stats["fps"]),
+            std::make_tuple(Stats()["live"], Stats()["births"], Json(0.0)));
+  EXPECT_EQ(stats["emitters"], Json::array({{{"channel", "sparks"},
+                                             {"live", Stats()["live"]},
+                                             {"birthsThisFrame", Stats()["births"]}}}));
+  engine_->SetPlaying(true);
+  ASSERT_TRUE(TickUntil([&] { return engine_->Frame() == 14; }, 10));
+  EXPECT_GT(engine_->State()["stats"]["fps"].get<double>(), 0.0);
+}
+
 // Frames of the saved file, rendered afresh as ape-render does, are the studio's frames.
 TEST_F(StudioEngineTest, SavedFileRendersTheFramesTheStudioShowed) {
   ASSERT_TRUE(Open("gl"));
