@@ -19,7 +19,6 @@ import unittest
 from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.keys import Keys
@@ -342,7 +341,7 @@ class StudioPage(StudioBrowser, unittest.TestCase):
                              self.script('window.innerWidth'))
 
     def select_channel(self, name):
-        self.wait_for(lambda b: b.find_element(By.CSS_SELECTOR, '#channel-list li[data-channel="%s"]' % name)).click()
+        self.wait_for(lambda b: b.find_element(By.CSS_SELECTOR, '#channel-list li[data-channel="%s"]' % name).click() or True)
         self.wait_for(lambda b: self.script('window.studio.selected') == name, 'picked ' + name)
 
     def key_marks(self, link):
@@ -388,8 +387,7 @@ class StudioPage(StudioBrowser, unittest.TestCase):
     # Save As asks for the name; Ctrl+S saves from a box being typed in; both are recent files.
     def test_14_save_as_ctrl_s_and_recent_files(self):
         self.browser.find_element(By.ID, 'save-as').click()
-        self.wait_for(lambda b: b.find_element(By.ID, 'ask-name')).send_keys(Keys.CONTROL, 'a')
-        self.browser.find_element(By.ID, 'ask-name').send_keys('saved_as.json', Keys.ENTER)
+        self.answer_name('saved_as.json')
         self.wait_for(lambda b: 'saved' in b.find_element(By.ID, 'file-message').text)
         self.assertIn('"channels"', self.read('saved_as.json'))
         self.select_channel(self.script("studio.inspector.channels.find((c) => c.type === 'AdvancedParticleEmitter').name"))
@@ -404,9 +402,14 @@ class StudioPage(StudioBrowser, unittest.TestCase):
     def structure(self, button, name=None):
         self.browser.find_element(By.ID, button).click()
         if name is not None:
-            box = self.wait_for(lambda b: b.find_element(By.ID, 'ask-name'))
-            box.send_keys(Keys.CONTROL, 'a')
-            box.send_keys(name, Keys.ENTER)
+            self.answer_name(name)
+
+    def answer_name(self, name):
+        """Types `name` into the page's question for a name, once it is asked."""
+        box = self.wait_for(lambda b: b.find_element(By.ID, 'ask').get_attribute('open') is not None and
+                            b.find_element(By.ID, 'ask-name'), 'asked for a name')
+        box.send_keys(Keys.CONTROL, 'a')
+        box.send_keys(name, Keys.ENTER)
 
     # Channels added, duplicated, renamed (every link follows) and removed (links unlinked), each
     # one undo step; a refused change is said beside the buttons.
@@ -439,9 +442,9 @@ class StudioPage(StudioBrowser, unittest.TestCase):
         self.select_channel('sparks')
         colours = lambda: [self.links()[c + ' Envelope'] for c in ('Red Color', 'Green Color', 'Blue Color', 'Vertex Alpha')]
         before = colours()
-        strip = self.field(None, 'canvas.gradient')
-        x = int(strip.get_attribute('width')) / 2 - 6  # a quarter of the life: 6 + 0.25 * (width - 12)
-        ActionChains(self.browser).move_to_element_with_offset(strip, -x / 2, 0).double_click().perform()
+        self.act(None, 'canvas.gradient', lambda e: self.browser.execute_script(  # at a quarter of the life
+            "const box = arguments[0].getBoundingClientRect(); arguments[0].dispatchEvent(new MouseEvent('dblclick', "
+            "{clientX: box.left + 6 + 0.25 * (box.width - 12), clientY: box.top + 10}))", e))
         self.wait_for(lambda b: all(any(k[0] == 0.25 for k in keys) for keys in colours()), 'a stop at 0.25')
         self.act(None, 'input.stop-colour', lambda e: self.browser.execute_script(
             "arguments[0].value = '#00ff00'; arguments[0].dispatchEvent(new Event('change'))", e))

@@ -271,6 +271,7 @@ function gradientField(channel) {
     const strip = element('canvas', { className: 'gradient', width: 360, height: 34,
       title: 'the colour over the life: click a stop to pick it, drag it to move it, double-click to add one' });
     const toX = (x) => 6 + x * (strip.width - 12);
+    const stripX = (event) => event.offsetX * strip.width / (strip.clientWidth || strip.width);  // drawn scaled
     const fromX = (sx) => Math.max(0, Math.min(1, Math.round((sx - 6) / (strip.width - 12) * 1000) / 1000));
     const draw = () => {
       const g = strip.getContext('2d');
@@ -308,7 +309,7 @@ function gradientField(channel) {
     };
     let drag = null;
     strip.onmousedown = (event) => {
-      const near = stops().findIndex((x) => Math.abs(toX(x) - event.offsetX) < 7);
+      const near = stops().findIndex((x) => Math.abs(toX(x) - stripX(event)) < 7);
       if (near < 0) return;
       picked = near;
       drag = { from: stops()[near], moved: false };
@@ -318,7 +319,7 @@ function gradientField(channel) {
       if (!drag) return;
       const list = stops();
       const low = picked > 0 ? list[picked - 1] : -Infinity, high = picked + 1 < list.length ? list[picked + 1] : Infinity;
-      const x = fromX(event.offsetX);
+      const x = fromX(stripX(event));
       if (!(x > low && x < high)) return;  // a stop does not pass its neighbours
       for (const keys of curves) for (const k of keys) if (k[0] === list[picked]) k[0] = x;
       drag.moved = true;
@@ -329,7 +330,7 @@ function gradientField(channel) {
       drag = null;
     };
     strip.ondblclick = (event) => {
-      const x = fromX(event.offsetX);
+      const x = fromX(stripX(event));
       if (stops().includes(x)) return;
       const colour = curves.map((keys) => envelopeAt(keys, x));
       setAt(x, colour.map((v, i) => [i, Math.round(v * 1000) / 1000]));

@@ -120,7 +120,9 @@ function shiftedItem(item, delta) {
 
 // Where the gizmo of an item sits.
 function anchorOf(item) {
-  return item.position || item.point || item.centre || (item.corners && item.corners.reduce((p, c) => vec.add(p, vec.scale(c, 1 / 8)), [0, 0, 0])) || null;
+  if (item.position || item.point || item.centre) return item.position || item.point || item.centre;
+  const points = triangleList(item.triangles).flat();
+  return points.length ? vec.scale(points.reduce(vec.add, [0, 0, 0]), 1 / points.length) : null;
 }
 
 function movableItems() {
@@ -174,7 +176,7 @@ function drawOverlays() {
       if (kind === 'colliders') drawCollider(g, placed);
       if (kind === 'attractors') {
         if (placed.radius > 0) circle(g, placed.position, placed.radius, placed.swirlAxis || [0, 1, 0]);
-        if (placed.swirlAxis && vec.length(placed.swirlAxis) > 0) arrow(g, placed.position, placed.swirlAxis, 0.6);
+        if (placed.swirls && vec.length(placed.swirlAxis || [0, 0, 0]) > 0) arrow(g, placed.position, placed.swirlAxis, 0.6);
       }
       if (kind === 'emitters') for (const t of triangleList(placed.birthMesh)) polyline(g, t, true);
       const at = anchorOf(placed);
@@ -270,7 +272,8 @@ function setupOverlays() {
     const done = moving;
     if (vec.length(done.delta) > 0) {
       const written = valueAt(await sceneDocument(), done.item.movePath);
-      const base = Array.isArray(written) && written.length === 3 && written.every(finite) ? written : done.point;
+      // A translation not written yet is the origin (/api/edit creates it).
+      const base = Array.isArray(written) && written.length === 3 && written.every(finite) ? written : [0, 0, 0];
       const answer = await api('/api/edit', { path: done.item.movePath, value: base.map((v, i) => rounded(v + done.delta[i])) });
       $('view-message').textContent = answer.ok ? '' : done.item.channel + ' not moved: ' + answer.error;
       await refreshOverlays(true);
@@ -289,8 +292,10 @@ function showReadout(stats) {
   framesCounted.push(now);
   while (framesCounted.length && framesCounted[0] < now - 2000) framesCounted.shift();
   const run = studio.state && studio.state.stats;
-  const fps = run && finite(run.fps) ? run.fps : (framesCounted.length - 1) / 2;
-  $('readout').textContent = 'live ' + stats.live + ' \u00b7 births ' + stats.births + ' \u00b7 ' + fps.toFixed(1) + ' fps';
+  const playing = studio.state && studio.state.playing;
+  const fps = run && finite(run.fps) && run.fps > 0 ? run.fps : (framesCounted.length - 1) / 2;
+  $('readout').textContent = 'live ' + stats.live + ' \u00b7 births ' + stats.births + ' \u00b7 ' +
+                             (playing ? fps.toFixed(1) + ' fps' : 'paused');
 }
 
 async function cameraFromView() {
