@@ -66,7 +66,10 @@ class BuildAnEffect(page.StudioBrowser, unittest.TestCase):
         self.assertTrue(all(self.browser.find_element(By.ID, 'show-' + kind).is_selected()
                             for kind in ('colliders', 'attractors', 'emitters')))
         self.wait_for(lambda b: self.browser.execute_script(GIZMO, 'attractor'), 'the attractor gizmo')
-        self.assertGreater(self.browser.execute_script(OVERLAY_PIXELS), 100, 'no overlay drawn')
+        drawn = self.wait_for(lambda b: b.execute_script(OVERLAY_PIXELS), 'overlays drawn')
+        self.browser.find_element(By.ID, 'show-colliders').click()  # the floor plane's grid goes
+        self.wait_for(lambda b: b.execute_script(OVERLAY_PIXELS) < drawn * 0.8, 'colliders hidden')
+        self.browser.find_element(By.ID, 'show-colliders').click()
         arrow = next(a for a in self.browser.execute_script(GIZMO, 'attractor') if a['axis'] == [1, 0, 0])
         before = self.attractor()['position']
         step = [(arrow['end'][i] - arrow['origin'][i]) * 0.8 for i in (0, 1)]
@@ -116,6 +119,48 @@ class BuildAnEffect(page.StudioBrowser, unittest.TestCase):
         # The counts of stats.csv; its times are measured, so they differ from run to run.
         counts = lambda folder: [row.split(',')[:8] for row in open(os.path.join(folder, 'stats.csv'))]
         self.assertEqual(counts(exported), counts(rendered))
+
+
+# Twenty edits while paused at a frame: from sending each to the picture that shows it, in ms.
+PAUSED_EDITS = """
+const [frame, done] = arguments;
+const path = ['channels', 'sparks', 'links', 'Lifespan_Max'];
+const times = [];
+const shown = (count) => new Promise((resolve) => {
+  const look = () => (window.studio.frames > count ? resolve() : requestAnimationFrame(look));
+  look();
+});
+(async () => {
+  await window.studio.api('/api/seek', {frame});
+  for (let i = 0; i < 20; ++i) {
+    const count = window.studio.frames, start = performance.now();
+    await window.studio.api('/api/edit', {path, value: 1.4 + (i % 2) * 0.01});
+    await shown(count);
+    times.push(performance.now() - start);
+  }
+  done(times);
+})();
+"""
+
+
+@unittest.skipUnless(os.environ.get('APE_STUDIO_TIMING'), 'measures only when APE_STUDIO_TIMING is set')
+class TimePausedEdits(page.StudioBrowser, unittest.TestCase):
+    """Prints the median and worst of 20 edits while paused at frames 30, 150 and 300 of a
+    10-second effect with up to 5,000 live particles (grinder sparks, 640x360)."""
+    source = 'grinder_sparks.json'
+
+    def test_paused_edits(self):
+        self.play(False)
+        for path, value in ((['duration'], 10), (['channels', 'sparks', 'links', 'ParticleCount'], 5000),
+                            (['channels', 'sparks', 'links', 'Births Per Second'], 5000),
+                            (['channels', 'sparks', 'links', 'Emitter_Active?'], 1)):
+            self.api('/api/edit', {'path': path, 'value': value})
+        self.wait_for(lambda b: self.script('window.studio.state.frames') == 300, 'ten seconds')
+        self.browser.set_script_timeout(page.WAIT_SECONDS * 5)
+        for frame in (30, 150, 300):
+            times = sorted(self.browser.execute_async_script(PAUSED_EDITS, frame))
+            print('paused edit at frame %d: median %.0f ms, worst %.0f ms, live %d' % (
+                frame, (times[9] + times[10]) / 2, times[-1], self.script('window.studio.lastStats.live')))
 
 
 if __name__ == '__main__':

@@ -55,11 +55,12 @@ return [...rows].sort((a, b) => a - b).map((row) => row / canvas.height);
 
 class StudioBrowser:
     """The studio on a copy of a scene in a temporary folder, and Chromium on its page."""
+    source = None  # a scene beside --scene instead of it
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix='ape-studio-e2e-')
-        cls.scene = os.path.join(cls.folder, 'fountain.json')
-        shutil.copy(ARGS.scene, cls.scene)
+        cls.scene = os.path.join(cls.folder, cls.source or os.path.basename(ARGS.scene))
+        shutil.copy(os.path.join(os.path.dirname(ARGS.scene), cls.source) if cls.source else ARGS.scene, cls.scene)
         cls.server = subprocess.Popen([ARGS.studio, cls.scene, '--port', '0'],
                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         for line in cls.server.stdout:  # until the address, or the end of the output
