@@ -92,6 +92,8 @@ async function addChannel(kind) {
     } else if (current === undefined || current === null) {
       edits.push({ path: ['channels', emitter, 'links', link], value: name });
       note = ', linked as ' + emitter + "'s " + link;
+    } else {
+      note = '; not linked: ' + emitter + "'s " + link + ' is ' + JSON.stringify(current) + ' already';
     }
   }
   if (await structureEdit(edits, 'added ' + name + note)) studio.selected = name;
