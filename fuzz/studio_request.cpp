@@ -35,20 +35,9 @@ const fs::path& Scratch() {
   return folder;
 }
 
-// Whether the request would make the studio do more work than one input should.
-bool TooHeavy(const std::string& path, const std::string& body) {
-  Json json;
-  try {
-    json = Json::parse(body);
-  } catch (const std::exception&) {
-    return false;  // refused by the studio anyway
-  }
+// Whether an edit ({"path", "value"}) would make the studio do more work than one input should.
+bool HeavyEdit(const Json& json) {
   if (!json.is_object()) return false;
-  if (path == "/api/seek") {
-    const auto frame = json.find("frame");
-    return frame != json.end() && frame->is_number() && frame->get<double>() > kMaximumSeekFrame;
-  }
-  if (path != "/api/edit") return false;
   const auto edit_path = json.find("path");
   const auto value = json.find("value");
   if (edit_path == json.end() || !edit_path->is_array() || edit_path->empty()) return false;
@@ -69,6 +58,25 @@ bool TooHeavy(const std::string& path, const std::string& body) {
       if (big) return true;
     }
   return false;
+}
+
+// Whether the request would make the studio do more work than one input should.
+bool TooHeavy(const std::string& path, const std::string& body) {
+  Json json;
+  try {
+    json = Json::parse(body);
+  } catch (const std::exception&) {
+    return false;  // refused by the studio anyway
+  }
+  if (!json.is_object()) return false;
+  if (path == "/api/seek") {
+    const auto frame = json.find("frame");
+    return frame != json.end() && frame->is_number() && frame->get<double>() > kMaximumSeekFrame;
+  }
+  if (path == "/api/edit") return HeavyEdit(json);
+  const auto edits = json.find("edits");
+  if (path != "/api/edits" || edits == json.end() || !edits->is_array()) return false;
+  return std::any_of(edits->begin(), edits->end(), HeavyEdit);
 }
 
 bool IsJson(const std::string& text) {

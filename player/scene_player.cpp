@@ -61,6 +61,17 @@ FrameResult ScenePlayer::RenderFrame(int frame, bool read_back) {
   });
 }
 
+FrameResult ScenePlayer::SimulateFrame(int frame) {
+  struct DrawingOff {
+    TimingDevice* Device;
+    explicit DrawingOff(TimingDevice* device) : Device(device) { Device->SetDrawing(false); }
+    ~DrawingOff() { Device->SetDrawing(true); }
+    DrawingOff(const DrawingOff&) = delete;
+    DrawingOff& operator=(const DrawingOff&) = delete;
+  } off(device_.Device());
+  return RenderFrame(frame, /*read_back=*/false);
+}
+
 FrameResult ScenePlayer::RenderFrameAt(int frame, double seconds, bool read_back) {
   const double at = stepper_.TimeOf(seconds);
   return Render(frame, at, read_back,

@@ -42,6 +42,10 @@ class ScenePlayer {
   // Frames are rendered in order from 1. Without `read_back` the picture is not read (a frame
   // passed on the way to a later one); everything else happens as with it.
   FrameResult RenderFrame(int frame, bool read_back = true);
+  // The same, but nothing is drawn or read back (a frame passed on the way to a later one): the
+  // channels and the device's states and buffers go exactly as when drawing, only the clear and
+  // the draw calls are left out, so every later frame comes out the same.
+  FrameResult SimulateFrame(int frame);
   // The same for a frame at `seconds` of a clock of the host's own (SceneStepper::StepAt, which
   // keeps time from running backwards); `frame` only numbers the result.
   FrameResult RenderFrameAt(int frame, double seconds, bool read_back = true);

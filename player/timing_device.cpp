@@ -58,6 +58,7 @@ HRESULT TimingDevice::SetFVF(DWORD fvf) {
 
 HRESULT TimingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex,
                                     UINT primitive_count) {
+  if (!drawing_) return S_OK;
   const Clock::time_point start = Clock::now();
   const HRESULT result = inner_->DrawPrimitive(type, start_vertex, primitive_count);
   draw_ms_ += MsSince(start);
@@ -68,6 +69,7 @@ HRESULT TimingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex,
 HRESULT TimingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex_index,
                                            UINT min_vertex_index, UINT num_vertices,
                                            UINT start_index, UINT primitive_count) {
+  if (!drawing_) return S_OK;
   const Clock::time_point start = Clock::now();
   const HRESULT result = inner_->DrawIndexedPrimitive(type, base_vertex_index, min_vertex_index,
                                                       num_vertices, start_index, primitive_count);
@@ -107,6 +109,7 @@ HRESULT TimingDevice::GetViewport(D3DVIEWPORT9* viewport) {
 }
 HRESULT TimingDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                             DWORD stencil) {
+  if (!drawing_) return S_OK;
   return inner_->Clear(count, rects, flags, color, z, stencil);
 }
 HRESULT TimingDevice::BeginScene() {

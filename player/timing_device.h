@@ -1,7 +1,7 @@
 // A thin IDirect3DDevice9 that forwards every call to another device and adds up the time spent
 // in its draw calls, so that a frame's drawing can be told apart from the rest of the work done
 // inside an emitter's CallChannel. With a GL device the time is that of submitting the draw;
-// the rasterising itself shows when the pixels are read back.
+// the rasterising itself shows when the pixels are read back. Drawing can be switched off.
 #pragma once
 
 #include <chrono>
@@ -18,6 +18,10 @@ class TimingDevice final : public IDirect3DDevice9 {
   double DrawMs() const { return draw_ms_; }
   int DrawCalls() const { return draw_calls_; }
   void ResetTimes() { draw_ms_ = 0.0, draw_calls_ = 0; }
+  // Off: clears and draw calls succeed without reaching the inner device (a frame only simulated,
+  // never seen); every other call, states and buffers included, still does, so the device holds
+  // what it would have held.
+  void SetDrawing(bool drawing) { drawing_ = drawing; }
 
   ULONG AddRef() override;
   ULONG Release() override;
@@ -56,6 +60,7 @@ class TimingDevice final : public IDirect3DDevice9 {
   ULONG references_ = 1;
   double draw_ms_ = 0.0;
   int draw_calls_ = 0;
+  bool drawing_ = true;
 };
 
 }  // namespace apeplayer

@@ -55,7 +55,8 @@ Outcome StudioEngine::Adopt(std::unique_ptr<SceneRun> run, const std::string& er
 
 void StudioEngine::ShowFrame(int frame) {
   const int target = std::clamp(frame, 1, run_->Settings().FrameCount());
-  while (run_->Frame() < target - 1) run_->RenderNext(false);
+  // The frames on the way are only simulated: drawing them would cost far more and show nothing.
+  while (run_->Frame() < target - 1) run_->SimulateNext();
   RenderAndPublish();
 }
 

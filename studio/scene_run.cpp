@@ -50,6 +50,11 @@ apeplayer::FrameResult SceneRun::RenderNext(bool picture) {
   return renderer_->RenderFrame(++frame_, picture);
 }
 
+apeplayer::FrameResult SceneRun::SimulateNext() {
+  Qen_HostContext::ScopedCurrent current(&context_);
+  return renderer_->SimulateFrame(++frame_);
+}
+
 void SceneRun::SetView(const D3DXVECTOR3& eye, const D3DXVECTOR3& target) {
   scene_->View.Eye = {{{0.0, eye}}, false};
   scene_->View.Target = {{{0.0, target}}, false};

@@ -38,6 +38,9 @@ class SceneRun {
   // Renders the next frame (the first is 1); without `picture` it is not read back (a frame
   // passed on the way to a later one).
   apeplayer::FrameResult RenderNext(bool picture = true);
+  // Steps the next frame without drawing it (ScenePlayer::SimulateFrame): the frames after it
+  // are the same as when it is rendered.
+  apeplayer::FrameResult SimulateNext();
   // The last frame's counts of each emitter, in the scene's channel order.
   const std::vector<apeplayer::ParticleCounts>& CountsEach() const {
     return renderer_->CountsEach();

@@ -165,6 +165,34 @@ TEST_F(StudioEngineTest, SeveralEditsAreOneStepAllOrNothing) {
   EXPECT_GT(engine_->State()["stats"]["fps"].get<double>(), 0.0);
 }
 
+// A frame reached by simulating the frames before it without drawing them is the frame played
+// through, drawn every frame: also with a second emitter born on the first one's particles.
+TEST_F(StudioEngineTest, FramesReachedUndrawnAreTheFramesPlayed) {
+  ASSERT_TRUE(Open("gl"));
+  const Json embers = Json::parse(R"({"type": "AdvancedParticleEmitter", "links": {
+      "Emitter": "sparks", "Emitter_Active?": 1, "ParticleCount": 400,
+      "Logic Updates Per Second": 60, "Births Per Second": 300, "Lifespan_Min": 0.5,
+      "Lifespan_Max": 1, "InitialForce_Strength": 0.01, "LookAt": "camera.eye",
+      "Size Envelope": [[0, 0.05], [1, 0.02]], "Red Color Envelope": [[0, 90], [1, 255]],
+      "Green Color Envelope": [[0, 255], [1, 90]], "Blue Color Envelope": [[0, 255], [1, 90]]}})");
+  ASSERT_TRUE(engine_->Edit({"channels", "embers"}, embers).Ok);
+  ASSERT_TRUE(engine_->Seek(40).Ok);
+  const PublishedFrame reached = Latest();
+  const Json counts = engine_->State()["stats"]["emitters"];
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_GT(counts[1]["live"].get<int>(), 0) << "no embers: the test shows nothing";
+  ASSERT_TRUE(engine_->Restart().Ok);
+  while (engine_->Frame() < 40) ASSERT_TRUE(engine_->Step().Ok);
+  EXPECT_EQ(engine_->State()["stats"]["emitters"], counts);
+  const auto counted = [](const std::string& stats) {
+    Json json = Json::parse(stats);
+    json.erase("channelMs");  // times
+    return json;
+  };
+  EXPECT_EQ(counted(Latest().Stats), counted(reached.Stats));
+  EXPECT_EQ(Latest().Jpeg, reached.Jpeg);
+}
+
 // Frames of the saved file, rendered afresh as ape-render does, are the studio's frames.
 TEST_F(StudioEngineTest, SavedFileRendersTheFramesTheStudioShowed) {
   ASSERT_TRUE(Open("gl"));
