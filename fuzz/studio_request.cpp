@@ -139,6 +139,19 @@ StudioOutcome RunStudioRequests(const std::uint8_t* data, std::size_t size,
         line.substr(method_end + 1,
                     path_end == std::string::npos ? std::string::npos : path_end - method_end - 1);
     if (path_end != std::string::npos) request.Body = line.substr(path_end + 1);
+    // "?a=1&b=2" as the server splits it (without decoding).
+    if (const std::size_t query = request.Path.find('?'); query != std::string::npos) {
+      std::string rest = request.Path.substr(query + 1);
+      request.Path.resize(query);
+      for (std::size_t at = 0; at <= rest.size();) {
+        const std::size_t end = std::min(rest.find('&', at), rest.size());
+        const std::string pair = rest.substr(at, end - at);
+        const std::size_t equals = pair.find('=');
+        request.Query[pair.substr(0, equals)] =
+            equals == std::string::npos ? "" : pair.substr(equals + 1);
+        at = end + 1;
+      }
+    }
     if (request.Path == "/api/stream") continue;  // the server's, not the handler's
     if (TooHeavy(request.Path, request.Body)) continue;
 

@@ -8,6 +8,22 @@
 
 namespace apescene {
 
+bool ReadablePngHeader(const std::string& file, std::string* error) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, file.data(), file.size())) {
+    *error = png.message;
+    return false;
+  }
+  const bool fits = png.width <= kMaximumPngSide && png.height <= kMaximumPngSide;
+  if (!fits)
+    *error = "the picture is " + std::to_string(png.width) + "x" + std::to_string(png.height) +
+             ", more than " + std::to_string(kMaximumPngSide) + " a side";
+  png_image_free(&png);
+  return fits;
+}
+
 bool ReadPng(const std::string& path, Image* image, std::string* error) {
   const std::string failure = "cannot read PNG file \"" + path + "\": ";
   std::string file, why;
@@ -48,13 +64,15 @@ bool ReadPng(const std::string& path, Image* image, std::string* error) {
   return true;
 }
 
-bool WritePng(const std::string& path, const Image& image, bool keep_alpha, std::string* error) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.Width);
-  png.height = static_cast<png_uint_32>(image.Height);
-  png.format = keep_alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+namespace {
+
+// The picture as libpng's simplified API takes it, and the format that says how.
+std::vector<png_byte> PngRows(const Image& image, bool keep_alpha, png_image* png) {
+  std::memset(png, 0, sizeof *png);
+  png->version = PNG_IMAGE_VERSION;
+  png->width = static_cast<png_uint_32>(image.Width);
+  png->height = static_cast<png_uint_32>(image.Height);
+  png->format = keep_alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
   const std::size_t channels = keep_alpha ? 4 : 3;
   std::vector<png_byte> bytes(image.Argb.size() * channels);
   for (std::size_t i = 0; i < image.Argb.size(); ++i) {
@@ -65,10 +83,36 @@ bool WritePng(const std::string& path, const Image& image, bool keep_alpha, std:
     out[2] = static_cast<png_byte>(p);
     if (keep_alpha) out[3] = static_cast<png_byte>(p >> 24);
   }
+  return bytes;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const Image& image, bool keep_alpha, std::string* error) {
+  png_image png;
+  const std::vector<png_byte> bytes = PngRows(image, keep_alpha, &png);
   if (!png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), 0, nullptr)) {
     *error = "cannot write PNG file \"" + path + "\": " + png.message;
     return false;
   }
+  return true;
+}
+
+bool EncodePng(const Image& image, bool keep_alpha, std::string* file, std::string* error) {
+  png_image png;
+  const std::vector<png_byte> bytes = PngRows(image, keep_alpha, &png);
+  png_alloc_size_t size = 0;
+  // The first call measures, the second writes.
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, bytes.data(), 0, nullptr)) {
+    *error = std::string("cannot make a PNG picture: ") + png.message;
+    return false;
+  }
+  file->resize(size);
+  if (!png_image_write_to_memory(&png, file->data(), &size, 0, bytes.data(), 0, nullptr)) {
+    *error = std::string("cannot make a PNG picture: ") + png.message;
+    return false;
+  }
+  file->resize(size);
   return true;
 }
 

@@ -64,6 +64,12 @@ int Serve(const Options& options) {
     studio.SourceIsSaveFile = true;
   }
   studio.DeviceKind = options.device;
+  // The example scenes as templates: those of the source tree the program was built in, else
+  // the installed ones.
+  std::error_code ec;
+  studio.TemplatesFolder = std::filesystem::is_directory(APE_SOURCE_SCENES_DIR, ec)
+                               ? APE_SOURCE_SCENES_DIR
+                               : APE_INSTALLED_SCENES_DIR;
 
   // Signals are taken by one thread of their own, so that the server can be stopped cleanly.
   sigset_t signals;

@@ -1,6 +1,7 @@
 // Edits, undo and redo: each is checked, shown from the current frame and only then made part of
 // the document.
 #include <cctype>
+#include <cmath>
 
 #include "studio/edit_rules.h"
 #include "studio/live_edit.h"
@@ -59,6 +60,25 @@ Outcome StudioEngine::MakeEdits(const Json& edits, bool single) {
   if (!made) return Outcome::Refused(error);
   const Json place = single ? paths[0] : document_->ChangedPlace(next, paths);
   return ShowChange(next, place, [&] { document_->Commit(std::move(next), place); });
+}
+
+Outcome StudioEngine::CameraFromView() {
+  if (Exporting()) return Outcome::Refused("an export is running: wait until it is done");
+  if (!view_) return Outcome::Refused("the viewport shows the scene's camera already");
+  // To a ten-thousandth of a unit, as a person would write it: far below a pixel.
+  const auto written = [](const D3DXVECTOR3& v) {
+    Json point = Json::array();
+    for (const float part : {v.x, v.y, v.z}) point.push_back(std::round(part * 1e4) / 1e4);
+    return point;
+  };
+  const Json edits = {{{"path", {"camera", "eye"}}, {"value", written(view_->first)}},
+                      {{"path", {"camera", "target"}}, {"value", written(view_->second)}}};
+  // The scene's camera becomes the view, so the viewport shows it as a render of the file does.
+  const auto view = view_;
+  view_.reset();
+  const Outcome outcome = MakeEdits(edits, false);
+  if (!outcome.Ok) view_ = view;
+  return outcome;
 }
 
 Outcome StudioEngine::Undo() {

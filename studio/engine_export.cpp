@@ -13,8 +13,13 @@ bool EmptyOrMissing(const std::filesystem::path& path) {
 
 }  // namespace
 
-Outcome StudioEngine::StartExport(const std::string& folder) {
+Outcome StudioEngine::StartExport(const std::string& folder, bool from_view,
+                                  const std::string& video) {
   if (Exporting()) return Outcome::Refused("an export is running already");
+  if (video != "none" && video != "mp4" && video != "webm")
+    return Outcome::Refused("a video is \"none\", \"mp4\" or \"webm\"");
+  if (video != "none" && options_.DeviceKind != "gl")
+    return Outcome::Refused("a video needs pictures: this studio runs without OpenGL");
   std::string error;
   const std::filesystem::path path = folder_.Resolve(folder, &error);
   if (path.empty()) return Outcome::Refused(error);
@@ -51,6 +56,19 @@ Outcome StudioEngine::StartExport(const std::string& folder) {
     RunTo(resume_frame_);
     return Outcome::Refused(error);
   }
+  if (from_view && view_) export_run_->SetView(view_->first, view_->second);
+  if (video != "none") {
+    export_video_ = std::make_unique<apeplayer::VideoWriter>();
+    const apescene::RenderSettings& settings = export_run_->Settings();
+    if (!export_video_->Open((path / ("video." + video)).string(), settings.Width, settings.Height,
+                             settings.Fps, /*replace=*/false, &error)) {
+      export_video_.reset();
+      export_run_.reset();
+      export_output_.reset();
+      RunTo(resume_frame_);
+      return Outcome::Refused("the video cannot be made: " + error);
+    }
+  }
   export_run_->Prime();
   export_done_ = 0;
   export_folder_ = folder;
@@ -62,14 +80,18 @@ Outcome StudioEngine::StartExport(const std::string& folder) {
 
 void StudioEngine::TickExport() {
   std::string error;
-  bool ok = export_output_->AddFrame(export_run_->RenderNext(), &error);
+  const apeplayer::FrameResult frame = export_run_->RenderNext();
+  bool ok = export_output_->AddFrame(frame, &error) &&
+            (export_video_ == nullptr || export_video_->AddFrame(frame.Picture, &error));
   if (ok) ++export_done_;
   if (ok && export_done_ < export_frames_) return;
   if (ok) ok = export_output_->Finish(&error);
+  if (ok && export_video_ != nullptr) ok = export_video_->Finish(&error);
   export_error_ = ok ? "" : error;
   export_finished_ = true;
   export_run_.reset();
   export_output_.reset();
+  export_video_.reset();  // an unfinished video is removed
   RunTo(resume_frame_);
   RunQueuedEdits();
 }

@@ -81,6 +81,7 @@ Outcome StudioEngine::OpenDocument(Json root, std::string text, std::unique_ptr<
                                    const std::string& error) {
   saved_root_ = root;
   saved_text_ = std::move(text);
+  never_saved_ = false;
   document_ = std::make_unique<SceneDocument>(std::move(root));
   run_.reset();
   // The closed scene's document, history and run are gone: their memory goes back to the system.
@@ -89,7 +90,7 @@ Outcome StudioEngine::OpenDocument(Json root, std::string text, std::unique_ptr<
 }
 
 bool StudioEngine::Unsaved() const {
-  return document_->Root() != saved_root_;
+  return never_saved_ || document_->Root() != saved_root_;
 }
 
 Outcome StudioEngine::Save(const std::string& name, bool overwrite) {
@@ -121,6 +122,7 @@ Outcome StudioEngine::Save(const std::string& name, bool overwrite) {
   own_files_.insert(path);
   saved_text_ = std::move(text);
   saved_root_ = document_->Root();
+  never_saved_ = false;
   options_.SaveName = file;
   Outcome saved;
   saved.Message =

@@ -31,6 +31,7 @@ void StudioEngine::Start() {
         lock.unlock();
         export_run_.reset();
         export_output_.reset();
+        export_video_.reset();
         run_.reset();
         return;
       }

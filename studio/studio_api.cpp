@@ -142,6 +142,20 @@ HttpResponse StudioApi::Route(const HttpRequest& request) {
       engine_.Call([&] { body = engine_.State(); });
     } else if (path == "/api/inspector") {
       engine_.Call([&] { body = engine_.Inspector(); });
+    } else if (path == "/api/scenes") {
+      engine_.Call([&] { body = engine_.Scenes(); });
+    } else if (path == "/api/templates") {
+      engine_.Call([&] { body = engine_.Templates(); });
+    } else if (path == "/api/textures") {
+      engine_.Call([&] { body = engine_.Textures(); });
+    } else if (path == "/api/texture") {
+      const auto name = request.Query.find("name");
+      if (name == request.Query.end()) return Error(400, "expected ?name=a picture's name");
+      std::string png, error;
+      bool made = false;
+      engine_.Call([&] { made = engine_.TexturePreview(name->second, &png, &error); });
+      if (!made) return Error(422, error);
+      return {200, "image/png", std::move(png), false};
     } else if (path == "/api/overlays") {
       engine_.Call([&] { body = engine_.Overlays(); });
     } else if (path == "/api/document") {
@@ -244,10 +258,24 @@ HttpResponse StudioApi::Post(const std::string& path, const Json& body) {
       return Error(400, "expected {\"name\": a file name, \"discard\": true or false}");
     run([&] { return engine_.OpenFile(name, discard); });
   } else if (path == "/api/export") {
-    std::string folder;
-    if (!OptionalString(body, "folder", &folder))
-      return Error(400, "expected {\"folder\": a folder name}");
-    run([&] { return engine_.StartExport(folder); });
+    std::string folder, camera = "scene", video = "none";
+    if (!OptionalString(body, "folder", &folder) || !OptionalString(body, "camera", &camera) ||
+        !OptionalString(body, "video", &video) || (camera != "scene" && camera != "view"))
+      return Error(400,
+                   "expected {\"folder\": a folder name, \"camera\": \"scene\" or \"view\", "
+                   "\"video\": \"none\", \"mp4\" or \"webm\"}");
+    run([&] { return engine_.StartExport(folder, camera == "view", video); });
+  } else if (path == "/api/camera") {
+    const Json* from_view = Member(body, "fromView");
+    if (from_view == nullptr || *from_view != true)
+      return Error(400, "expected {\"fromView\": true}");
+    run([&] { return engine_.CameraFromView(); });
+  } else if (path == "/api/new") {
+    std::string name;
+    bool discard = false;
+    if (!OptionalString(body, "template", &name) || !OptionalFlag(body, "discard", &discard))
+      return Error(400, "expected {\"template\": a template's name, \"discard\": true or false}");
+    run([&] { return engine_.NewScene(name, discard); });
   } else {
     return Error(404, "no such request");
   }

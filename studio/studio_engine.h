@@ -24,6 +24,7 @@
 #include "host/plugin_loader.h"
 #include "platform/windows_types.h"
 #include "player/render_output.h"
+#include "player/video_writer.h"
 #include "scene/scene_loader.h"
 #include "studio/jpeg_encoder.h"
 #include "studio/message_log.h"
@@ -43,6 +44,8 @@ struct StudioOptions {
   PluginLoader* Loader = nullptr;
   // The first scene is the file SaveName names, so saves replace it without asking.
   bool SourceIsSaveFile = false;
+  // The example scenes offered as templates for a new scene (empty: only the empty one).
+  std::string TemplatesFolder;
 };
 
 // A frame as the stream sends it.
@@ -113,14 +116,33 @@ class StudioEngine {
   // Opens another scene file of the folder: history, view and run start afresh. With unsaved
   // changes it asks first, unless `discard`.
   Outcome OpenFile(const std::string& name, bool discard = false);
-  // Whether the document differs from the file as last opened or saved.
+  // Whether the document differs from the file as last opened or saved (a new scene: always).
   bool Unsaved() const;
+
+  // --- The folder's scenes and pictures, and templates (engine_library.cpp) ---
+  // {"scenes": the folder's *.json names, sorted, "current": the save name}.
+  apescene::Json Scenes() const;
+  // {"templates": [{"name", "description"}]}: an empty scene, then the templates folder's scenes
+  // that name no files (which the folder of the new scene would not hold).
+  apescene::Json Templates() const;
+  // Opens the template `name` as a new scene, not yet saved, whose save name is the first free
+  // one of new_effect.json, new_effect_2.json... With unsaved changes it asks first, unless
+  // `discard`.
+  Outcome NewScene(const std::string& name, bool discard = false);
+  // {"builtin": the built-in pictures' names, "files": the folder's *.png names, sorted}.
+  apescene::Json Textures() const;
+  // A PNG file showing the picture `name`: a built-in one as the renderer draws it, or a PNG file
+  // of the folder (regular, within a PNG's size, a picture PNG reads). False with why in *error.
+  bool TexturePreview(const std::string& name, std::string* png, std::string* error) const;
 
   // --- Edits (engine_edits.cpp) ---
   Outcome Edit(const apescene::Json& path, const apescene::Json& value);
   // Several edits ({"path", "value"} each, made in turn) as one step of the history, all or
   // nothing: a refusal names the failing edit's path and changes nothing.
   Outcome Edits(const apescene::Json& edits);
+  // Writes the viewport's view into the scene's camera ("eye" and "target") as one edit; the
+  // viewport then shows the scene's camera, which is that view.
+  Outcome CameraFromView();
   Outcome Undo();
   Outcome Redo();
 
@@ -143,7 +165,10 @@ class StudioEngine {
   // --- Export (engine_export.cpp) ---
   // Renders into `folder`, which must be new or empty (the export writes only its own files);
   // else it is refused with a free name suggested.
-  Outcome StartExport(const std::string& folder);
+  // With `from_view`, from the viewport's view instead of the scene's camera; `video` "mp4" or
+  // "webm" adds a video of the frames (video.mp4, video.webm) as ape-render --video makes it.
+  Outcome StartExport(const std::string& folder, bool from_view = false,
+                      const std::string& video = "none");
   apescene::Json ExportProgress() const;
   bool Exporting() const { return export_run_ != nullptr; }
 
@@ -226,10 +251,12 @@ class StudioEngine {
   std::vector<apeplayer::ParticleCounts> shown_counts_each_;
   std::deque<std::chrono::steady_clock::time_point> played_at_;
   std::string last_error_;
+  bool never_saved_ = false;  // a new scene, not yet written to a file
 
   // Export: a run of its own, from frame 1; the live run waits until it is done.
   std::unique_ptr<SceneRun> export_run_;
   std::unique_ptr<apeplayer::RenderOutput> export_output_;
+  std::unique_ptr<apeplayer::VideoWriter> export_video_;
   int export_frames_ = 0;
   int export_done_ = 0;
   int resume_frame_ = 1;

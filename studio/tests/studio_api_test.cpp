@@ -119,6 +119,10 @@ TEST_F(StudioApiTest, BadBodiesAreRefusedWithAReason) {
       {"no particles", "POST", "/api/edit", edit(count, 0), 422},
       {"too many keys", "POST", "/api/edit", edit({"channels", "sparks", "links", "Size Envelope"}, keys), 422},
       {"too many channels", "POST", "/api/edit", edit({"channels"}, channels), 422},
+      {"a camera without fromView", "POST", "/api/camera", "{}", 400},
+      {"a template that is no name", "POST", "/api/new", R"({"template": 3})", 400},
+      {"an export from nowhere", "POST", "/api/export", R"({"folder": "x", "camera": "side"})", 400},
+      {"a picture without a name", "GET", "/api/texture", "", 400},
       {"edits that are no list", "POST", "/api/edits", R"({"edits": {"path": ["fps"], "value": 1}})", 400},
       {"edits of which one is refused", "POST", "/api/edits", R"({"edits": [{"path": ["fps"], "value": 60}, {"path": ["fps", 1], "value": 1}]})", 422},
   };
@@ -161,6 +165,18 @@ TEST_F(StudioApiTest, AnswersCarryWhatThePageNeeds) {
   EXPECT_EQ(overlays["colliders"][0]["movePath"],
             Json::parse(R"(["channels", "ground", "colliders", 0, "point"])"));
   EXPECT_EQ(overlays["emitters"][0]["position"], Json::parse("[0, 0.25, 0]"));
+
+  HttpRequest picture = Request("GET", "/api/texture");
+  picture.Query["name"] = "spark";
+  EXPECT_EQ(api_->Handle(picture).ContentType, "image/png");
+  picture.Query["name"] = "missing.png";
+  EXPECT_EQ(api_->Handle(picture).Status, 422);
+  EXPECT_EQ(JsonOf(api_->Handle(Request("GET", "/api/templates")))["templates"][0]["name"],
+            "empty");
+  EXPECT_EQ(JsonOf(api_->Handle(Request("GET", "/api/scenes")))["current"], "fountain.json");
+  EXPECT_EQ(
+      JsonOf(api_->Handle(Request("POST", "/api/new", R"({"template": "empty"})")))["confirm"],
+      "discard");
 
   const Json inspector = JsonOf(api_->Handle(Request("GET", "/api/inspector")));
   const Json* sparks = nullptr;

@@ -9,6 +9,8 @@
 
 #include "host/plugin_loader.h"
 #include "platform/windows_types.h"
+#include "scene/png_io.h"
+#include "scene/procedural_images.h"
 #include "studio/tests/studio_fixture.h"
 
 namespace apestudio {
@@ -240,7 +242,9 @@ TEST_F(StudioEngineTest, ExportWritesFramesSheetAndPreviewThenResumes) {
   EXPECT_EQ(std::make_pair(taken.Ok, taken.Suggestion),
             std::make_pair(false, std::string("taken_2")));
   EXPECT_TRUE(std::filesystem::exists(folder_.File("taken/frame_9999.png")));
-  ASSERT_TRUE(engine_->StartExport("out").Ok);
+  EXPECT_FALSE(engine_->StartExport("out", false, "avi").Ok);
+  ASSERT_TRUE(engine_->SetView({4, 4, 4}, {0, 0, 0}).Ok);
+  ASSERT_TRUE(engine_->StartExport("out", /*from_view=*/true, "mp4").Ok);
   EXPECT_TRUE(engine_->Exporting());
   EXPECT_TRUE(engine_->Edit(LinkPath("Births Per Second"), 5).Queued);
   EXPECT_TRUE(engine_->Edit(LinkPath("Emitter"), "nozzle2").Queued);  // refused once made
@@ -250,8 +254,8 @@ TEST_F(StudioEngineTest, ExportWritesFramesSheetAndPreviewThenResumes) {
   EXPECT_EQ(progress["error"], "");
   EXPECT_EQ(progress["done"], 6);
   EXPECT_TRUE(progress["finished"].get<bool>());
-  for (const char* file :
-       {"frame_0001.png", "frame_0006.png", "contact_sheet.png", "preview.gif", "stats.csv"})
+  for (const char* file : {"frame_0001.png", "frame_0006.png", "contact_sheet.png", "preview.gif",
+                           "stats.csv", "video.mp4"})
     EXPECT_TRUE(std::filesystem::exists(folder_.File(std::string("out/") + file))) << file;
   EXPECT_EQ(engine_->Document()["channels"]["sparks"]["links"]["Births Per Second"], 5);
   ASSERT_EQ(progress["refusedEdits"].size(), 1u);
@@ -282,6 +286,90 @@ TEST_F(StudioEngineTest, OpensOnlySceneFilesOfItsFolder) {
   EXPECT_EQ(engine_->Document()["channels"]["sparks"]["links"]["Births Per Second"], 450);
   EXPECT_EQ(engine_->State()["undo"], 0);
   EXPECT_EQ(engine_->State()["view"], file_view);
+}
+
+// The folder's scenes and pictures are listed; a picture is previewed only when it is a built-in
+// one or a regular PNG file inside the folder; a new scene starts from a template, unsaved, under
+// a free name, asking first when changes would be lost.
+TEST_F(StudioEngineTest, NewScenesStartFromTemplatesAndPicturesAreOnlyTheFolders) {
+  ASSERT_TRUE(Open("null"));
+  const scenetest::TempFolder outside;
+  apescene::Image image;
+  ASSERT_TRUE(apescene::MakeProceduralImage("dot", 8, &image));
+  std::string error;
+  for (const std::string& png : {folder_.File("wood.png"), outside.File("secret.png")})
+    ASSERT_TRUE(apescene::WritePng(png, image, true, &error)) << error;
+  std::filesystem::create_symlink(outside.File("secret.png"), folder_.File("link.png"));
+  std::ofstream(folder_.File("fake.png")) << "not a picture";
+  ASSERT_EQ(mkfifo(folder_.File("pipe.png").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder_.File("dir.json"));
+  std::ofstream(folder_.File("b.json")) << "{}";
+  EXPECT_EQ(engine_->Scenes(), Json::parse(R"({"scenes": ["b.json", "fountain.json"],
+                                              "current": "fountain.json"})"));
+  EXPECT_EQ(engine_->Textures()["files"], Json::parse(R"(["fake.png", "link.png", "wood.png"])"));
+  EXPECT_THAT(engine_->Textures()["builtin"].get<std::vector<std::string>>(),
+              ::testing::Contains("spark"));
+  const struct {
+    const char* Name;
+    const char* Refusal;  // empty: shown
+  } pictures[] = {
+      {"spark", ""},
+      {"wood.png", ""},
+      {"fake.png", "not a PNG picture"},
+      {"pipe.png", "not a regular file"},
+      {"link.png", "leads out of the scene's folder"},
+      {"../secret.png", "are not allowed"},
+      {"fountain.json", "a built-in one or a PNG file"},
+  };
+  for (const auto& picture : pictures) {
+    std::string png;
+    error.clear();
+    const bool shown = engine_->TexturePreview(picture.Name, &png, &error);
+    EXPECT_EQ(shown, *picture.Refusal == '\0') << picture.Name << ": " << error;
+    if (shown) {
+      EXPECT_EQ(png.substr(1, 3), "PNG") << picture.Name;
+    } else {
+      EXPECT_THAT(error, HasSubstr(picture.Refusal)) << picture.Name;
+      EXPECT_EQ(png, "") << picture.Name;
+    }
+  }
+
+  const Json templates = engine_->Templates()["templates"];
+  std::vector<std::string> names;
+  for (const Json& t : templates) names.push_back(t["name"]);
+  EXPECT_EQ(names.front(), "empty");
+  EXPECT_THAT(names, ::testing::Contains("fountain"));
+  EXPECT_THAT(names, Not(::testing::Contains("torus_emitter"))) << "it names an OBJ file";
+  ASSERT_TRUE(engine_->Edit(LinkPath("Births Per Second"), 10).Ok);
+  const Outcome asked = engine_->NewScene("rain");
+  EXPECT_EQ(std::make_pair(asked.Ok, asked.Confirm), std::make_pair(false, std::string("discard")));
+  EXPECT_FALSE(engine_->NewScene("../fountain", true).Ok);
+  EXPECT_EQ(engine_->Document()["channels"]["sparks"]["links"]["Births Per Second"], 10);
+  std::ofstream(folder_.File("new_effect.json")) << "{}";
+  ASSERT_TRUE(engine_->NewScene("empty", true).Ok);
+  const Json state = engine_->State();
+  EXPECT_EQ(std::make_tuple(state["saveName"], state["unsaved"], state["undo"]),
+            std::make_tuple("new_effect_2.json", true, 0));
+  EXPECT_EQ(engine_->Document()["channels"], Json::object());
+  EXPECT_FALSE(engine_->NewScene("fountain").Ok) << "a new scene is unsaved";
+  ASSERT_TRUE(engine_->Save("").Ok);
+  EXPECT_FALSE(engine_->Unsaved());
+  EXPECT_TRUE(std::filesystem::exists(folder_.File("new_effect_2.json")));
+}
+
+// "Use this view": the viewport's view becomes the scene's camera, in one undo step.
+TEST_F(StudioEngineTest, TheViewBecomesTheScenesCamera) {
+  ASSERT_TRUE(Open("null"));
+  EXPECT_FALSE(engine_->CameraFromView().Ok) << "no view of its own";
+  const Json camera = engine_->Document()["camera"];
+  ASSERT_TRUE(engine_->SetView({1.23456f, 2, 3}, {0, 1, 0}).Ok);
+  ASSERT_TRUE(engine_->CameraFromView().Ok);
+  EXPECT_EQ(engine_->Document()["camera"]["eye"], Json::parse("[1.2346, 2, 3]"));
+  EXPECT_EQ(engine_->Document()["camera"]["target"], Json::parse("[0, 1, 0]"));
+  EXPECT_EQ(engine_->State()["view"]["eye"][0].get<double>(), 1.2346f);
+  EXPECT_EQ(engine_->State()["undo"], 1);
+  ASSERT_TRUE(engine_->Undo().Ok);
+  EXPECT_EQ(engine_->Document()["camera"], camera);
 }
 
 // Saving changes only the text of what was edited, replaces the file without writing through any

@@ -12,7 +12,8 @@ bool StudioTest::Open(const std::string& device) {
                                    .Folder = folder_.Path(),
                                    .SaveName = "fountain.json",
                                    .DeviceKind = device,
-                                   .SourceIsSaveFile = true};
+                                   .SourceIsSaveFile = true,
+                                   .TemplatesFolder = APE_SCENE_DIR};
   std::string error;
   EXPECT_TRUE(apescene::ReadSceneFile(folder_.File("fountain.json"), &options.Source, &error))
       << error;
