@@ -96,8 +96,13 @@ class BuildAnEffect(page.StudioBrowser, unittest.TestCase):
         # Short enough to export and render quickly, then saved as the new scene's own file.
         self.api('/api/edit', {'path': ['duration'], 'value': 1})
         self.wait_for(lambda b: self.document()['duration'] == 1)
-        if os.environ.get('APE_STUDIO_SCREENSHOT'):
+        if os.environ.get('APE_STUDIO_SCREENSHOT'):  # paused on a busy frame, the gradient in sight
+            self.play(False)
+            self.api('/api/seek', {'frame': 24})
+            self.wait_for(lambda b: b.find_element(By.ID, 'frame-label').text.startswith('24 /'), 'frame 24')
             self.wait_for(lambda b: self.settled(), 'the picture settles')
+            self.act(None, 'canvas.gradient', lambda e: self.browser.execute_script(
+                "arguments[0].scrollIntoView(); document.getElementById('inspector-column').scrollBy(0, -40)", e))
             self.browser.save_screenshot(os.environ['APE_STUDIO_SCREENSHOT'])
         self.browser.find_element(By.ID, 'save').click()
         self.wait_for(lambda b: 'saved' in b.find_element(By.ID, 'file-message').text)
@@ -117,7 +122,9 @@ class BuildAnEffect(page.StudioBrowser, unittest.TestCase):
         match, mismatch, errors = filecmp.cmpfiles(rendered, exported, pictures, shallow=False)
         self.assertEqual((mismatch, errors), ([], []), 'the export differs from ape-render')
         # The counts of stats.csv; its times are measured, so they differ from run to run.
-        counts = lambda folder: [row.split(',')[:8] for row in open(os.path.join(folder, 'stats.csv'))]
+        def counts(folder):
+            with open(os.path.join(folder, 'stats.csv')) as table:
+                return [row.split(',')[:8] for row in table]
         self.assertEqual(counts(exported), counts(rendered))
 
 

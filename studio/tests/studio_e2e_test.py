@@ -178,6 +178,14 @@ class StudioBrowser:
         time.sleep(0.3)  # a browser test polls: two looks a moment apart
         return self.digest() == first
 
+    def select_channel(self, name):
+        self.wait_for(lambda b: b.find_element(By.CSS_SELECTOR, '#channel-list li[data-channel="%s"]' % name).click() or True)
+        self.wait_for(lambda b: self.script('window.studio.selected') == name, 'picked ' + name)
+
+    def key_marks(self, link):
+        """Rows of the curve's unpicked key marks as fractions of its height, top first."""
+        return self.wait_for(lambda b: [b.execute_script(CURVE_MARKS, self.field(link, 'canvas.curve'))], link)[0]
+
 
 class StudioPage(StudioBrowser, unittest.TestCase):
     def test_01_viewport_moves_and_shows_particles(self):
@@ -340,14 +348,6 @@ class StudioPage(StudioBrowser, unittest.TestCase):
         self.wait_for(lambda b: 'x' * 190 in b.find_element(By.ID, 'console').text, 'the warning')
         self.assertLessEqual(self.script("document.getElementById('inspector-column').getBoundingClientRect().right"),
                              self.script('window.innerWidth'))
-
-    def select_channel(self, name):
-        self.wait_for(lambda b: b.find_element(By.CSS_SELECTOR, '#channel-list li[data-channel="%s"]' % name).click() or True)
-        self.wait_for(lambda b: self.script('window.studio.selected') == name, 'picked ' + name)
-
-    def key_marks(self, link):
-        """Rows of the curve's unpicked key marks as fractions of its height, top first."""
-        return self.wait_for(lambda b: [b.execute_script(CURVE_MARKS, self.field(link, 'canvas.curve'))], link)[0]
 
     # Axes fit the curve: a flat curve of 0.00035 is drawn near the top, not along the bottom;
     # the wheel zooms, "fit" fits again, and a typed key is taken exactly.

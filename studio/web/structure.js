@@ -14,6 +14,7 @@ const kNewChannels = [
       'Size Envelope': [[0, 0.08], [1, 0.04]], 'Use Vertex Alpha Fading?': 1,
       'Vertex Alpha Envelope': [[0, 255], [1, 0]], 'Red Color Envelope': [[0, 255], [1, 255]],
       'Green Color Envelope': [[0, 220], [1, 120]], 'Blue Color Envelope': [[0, 140], [1, 40]],
+      'Bounce Rate': 0.6, 'Particle Texture': { type: 'Texture', image: 'dot', size: 64 },
     },
   })],
   ['collider', 'MultiCollisionManager', () => ({
