@@ -324,13 +324,15 @@ class StudioPage(StudioBrowser, unittest.TestCase):
         os.makedirs(os.path.join(self.folder, 'studio_export'), exist_ok=True)
         self.write('studio_export/frame_9999.png', 'mine')
         self.browser.find_element(By.ID, 'export').click()
+        Select(self.browser.find_element(By.ID, 'export-video')).select_by_value('mp4')
         self.name_and_click('studio_export', 'export-go', 'export-folder')
         self.choose('Export there', 'studio_export_2')
         self.set_number('Lifespan_Min', 1.25)
         self.wait_for(lambda b: 'exported' in b.find_element(By.ID, 'file-message').text, 'the export ends')
         self.wait_for(lambda b: self.links()['Lifespan_Min'] == 1.25, 'the edit made after the export')
         self.assertEqual(os.listdir(os.path.join(self.folder, 'studio_export')), ['frame_9999.png'])
-        self.assertTrue(os.path.exists(os.path.join(self.folder, 'studio_export_2', 'stats.csv')))
+        self.assertTrue(all(os.path.exists(os.path.join(self.folder, 'studio_export_2', name))
+                            for name in ('stats.csv', 'video.mp4')))
 
     def test_11_refusals_stay_beside_their_fields_and_long_lines_wrap(self):
         self.set_number('ParticleCount', 2.5)
@@ -456,6 +458,22 @@ class StudioPage(StudioBrowser, unittest.TestCase):
         self.select_channel('other')
         self.structure('paste-channel')
         self.wait_for(lambda b: self.channels()['other']['links'] == self.links(), 'pasted')
+
+
+    # Pictures picked by their previews; the folder's scenes listed; the view made the scene's camera.
+    def test_17_textures_scenes_and_camera(self):
+        self.select_channel('spark')
+        self.act(None, 'button.texture[data-texture="ring"]', lambda e: e.click())
+        self.wait_for(lambda b: self.channels()['spark']['image'] == 'ring', 'the ring picked')
+        self.wait_for(lambda b: self.script("[...document.querySelectorAll('#inspector button.texture img')]"
+                                            ".every((i) => i.complete && i.naturalWidth > 0)"), 'previews shown')
+        self.browser.find_element(By.ID, 'scene-list').click()
+        self.wait_for(lambda b: 'built.json' in self.script(
+            "[...document.querySelectorAll('#scene-list option')].map((o) => o.value)"), 'the scenes listed')
+        self.api('/api/view', {'eye': [3, 2, -5], 'target': [0, 1, 0]})
+        self.wait_for(lambda b: self.script('window.studio.state.view.eye') == [3, 2, -5], 'the view set')
+        self.browser.find_element(By.ID, 'camera-from-view').click()
+        self.wait_for(lambda b: self.document()['camera']['eye'] == [3, 2, -5], "the scene's camera")
 
 
 def main():
