@@ -164,7 +164,7 @@ function drawOverlays() {
   const data = studio.overlays;
   if (!data || !data.view) return;
   const isMoving = (kind, item) => moving && moving.kind === kind && moving.item.channel === item.channel &&
-                                   moving.item.index === item.index;
+                                   moving.item.index === item.index && moving.item.linkPosition === item.linkPosition;
   g.lineWidth = 1;
   g.font = '11px sans-serif';
   for (const kind of ['colliders', 'attractors', 'emitters']) {
