@@ -48,7 +48,7 @@ function freeName(channels, base) {
 }
 
 async function structureEdit(edits, done) {
-  const answer = await api('/api/edits', { edits });
+  const answer = await sendEdit('/api/edits', { edits });
   structureMessage(answer.ok ? done : answer.error, !answer.ok);
   return answer.ok;
 }

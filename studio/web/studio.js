@@ -265,6 +265,7 @@ function ask(question, choices) {
 // Saves under the name in the box; a file the studio did not open is replaced only when the user
 // says so. Resolves to whether it was saved.
 async function save() {
+  await Promise.allSettled([...pendingEdits]);
   const name = $('save-name').value;
   let answer = await api('/api/save', { name });
   if (answer.confirm === 'overwrite' &&
@@ -434,8 +435,20 @@ function showFieldMessage(row) {
   message.className = 'message' + (note ? (note.error ? ' error' : ' note') : '');
 }
 
+// Edits on their way: a save waits for them, so it writes what the user just typed.
+const pendingEdits = new Set();
+async function sendEdit(path, body) {
+  const sent = api(path, body);
+  pendingEdits.add(sent);
+  try {
+    return await sent;
+  } finally {
+    pendingEdits.delete(sent);
+  }
+}
+
 async function edit(path, value, messageElement) {
-  const answer = await api('/api/edit', { path, value });
+  const answer = await sendEdit('/api/edit', { path, value });
   if (messageElement) {
     messageElement.textContent = answer.ok ? '' : answer.error;
     messageElement.classList.toggle('error', !answer.ok);
@@ -461,7 +474,7 @@ function noteAnswer(path, answer) {
 
 // Several edits as one undo step, all or none; the answer shows beside the field at `path`.
 async function editMany(edits, path) {
-  const answer = await api('/api/edits', { edits });
+  const answer = await sendEdit('/api/edits', { edits });
   noteAnswer(path, answer);
   return answer;
 }
