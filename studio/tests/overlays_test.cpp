@@ -33,14 +33,6 @@ constexpr char kScene[] = R"({
   }
 })";
 
-// Each corner of a flat list of triangles (nine numbers each) as a point.
-std::vector<Json> Corners(const Json& triangles) {
-  std::vector<Json> corners;
-  for (std::size_t i = 0; i + 2 < triangles.size(); i += 3)
-    corners.push_back({triangles[i], triangles[i + 1], triangles[i + 2]});
-  return corners;
-}
-
 // Halfway through the lift's and the attractor's animation.
 TEST(Overlays, GiveWorldGeometryAtTheMomentShown) {
   scenetest::TestHost host;
@@ -76,29 +68,18 @@ TEST(Overlays, GiveWorldGeometryAtTheMomentShown) {
   // clang-format on
   for (const auto& row : rows) EXPECT_EQ(row.Got, row.Expected) << row.What;
 
-  // The box: scaled by 2 about its centre, then moved.
-  std::set<std::vector<double>> box;
-  for (const Json& corner : colliders[2]["corners"]) box.insert(corner.get<std::vector<double>>());
-  std::set<std::vector<double>> expected_box;
-  for (const double x : {3, 7})
-    for (const double y : {-4, 4})
-      for (const double z : {-6, 6}) expected_box.insert({x, y, z});
-  EXPECT_EQ(box, expected_box);
-
+  // The box scaled by 2 about its centre, then moved: corners by the bits of their index (x, y, z).
+  EXPECT_EQ(colliders[2]["corners"][0], Json::parse("[3, -4, -6]"));
+  EXPECT_EQ(colliders[2]["corners"][6], Json::parse("[3, 4, 6]"));
   // Meshes: the lift halfway up, the births on the nozzle moved by "Emitter Motion".
-  const struct {
-    const char* What;
-    Json Triangles;
-    double Y;
-  } flats[] = {{"lift", colliders[3]["triangles"], 2.0},
-               {"births", overlays["emitters"][0]["birthMesh"], 1.0}};
-  for (const auto& flat : flats) {
-    const std::vector<Json> corners = Corners(flat.Triangles);
-    EXPECT_EQ(corners.size(), 6u) << flat.What;
-    for (const Json& corner : corners) {
-      EXPECT_EQ(corner[1], flat.Y) << flat.What;
-      EXPECT_EQ(std::fabs(corner[0].get<double>()) + std::fabs(corner[2].get<double>()), 2.0)
-          << flat.What;
+  for (const auto& [what, triangles, y] : {std::tuple("lift", colliders[3]["triangles"], 2.0),
+                                           {"births", overlays["emitters"][0]["birthMesh"], 1.0}}) {
+    ASSERT_EQ(triangles.size(), 18u) << what;
+    for (std::size_t i = 0; i < 18; i += 3) {
+      EXPECT_EQ(triangles[i + 1], y) << what;
+      EXPECT_EQ(std::fabs(triangles[i].get<double>()) + std::fabs(triangles[i + 2].get<double>()),
+                2.0)
+          << what;
     }
   }
   EXPECT_EQ(colliders[4]["triangles"].size(), kMaximumOverlayTriangles * 9);

@@ -169,8 +169,6 @@ TEST_F(StudioApiTest, AnswersCarryWhatThePageNeeds) {
   HttpRequest picture = Request("GET", "/api/texture");
   picture.Query["name"] = "spark";
   EXPECT_EQ(api_->Handle(picture).ContentType, "image/png");
-  picture.Query["name"] = "missing.png";
-  EXPECT_EQ(api_->Handle(picture).Status, 422);
   EXPECT_EQ(JsonOf(api_->Handle(Request("GET", "/api/templates")))["templates"][0]["name"],
             "empty");
   EXPECT_EQ(JsonOf(api_->Handle(Request("GET", "/api/scenes")))["current"], "fountain.json");

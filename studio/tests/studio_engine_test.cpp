@@ -144,9 +144,9 @@ TEST_F(StudioEngineTest, SeveralEditsAreOneStepAllOrNothing) {
   }
   ASSERT_TRUE(engine_->Edits(rename).Ok);
   const Json renamed = engine_->Document();
-  EXPECT_FALSE(renamed["channels"].contains("nozzle"));
-  EXPECT_EQ(renamed["channels"]["jet"], original["channels"]["nozzle"]);
-  EXPECT_EQ(renamed["channels"]["sparks"]["links"]["Emitter"], "jet");
+  EXPECT_EQ(std::make_tuple(renamed["channels"].contains("nozzle"), renamed["channels"]["jet"],
+                            renamed["channels"]["sparks"]["links"]["Emitter"]),
+            std::make_tuple(false, original["channels"]["nozzle"], "jet"));
   // The same effect at the same frame, and one undo step that brings back every part in place.
   EXPECT_EQ(std::make_tuple(engine_->Frame(), engine_->State()["stats"]),
             std::make_tuple(10, stats));
@@ -157,11 +157,13 @@ TEST_F(StudioEngineTest, SeveralEditsAreOneStepAllOrNothing) {
   EXPECT_EQ(engine_->Document().dump(), renamed.dump());
 
   // The shown frame's counts, per emitter too; a rate only while playing.
-  EXPECT_EQ(std::make_tuple(stats["live"], stats["birthsThisFrame"], stats["fps"]),
-            std::make_tuple(Stats()["live"], Stats()["births"], Json(0.0)));
-  EXPECT_EQ(stats["emitters"], Json::array({{{"channel", "sparks"},
-                                             {"live", Stats()["live"]},
-                                             {"birthsThisFrame", Stats()["births"]}}}));
+  const Json live = Stats()["live"], births = Stats()["births"];
+  EXPECT_EQ(
+      stats,
+      Json({{"live", live},
+            {"birthsThisFrame", births},
+            {"fps", 0.0},
+            {"emitters", {{{"channel", "sparks"}, {"live", live}, {"birthsThisFrame", births}}}}}));
   engine_->SetPlaying(true);
   ASSERT_TRUE(TickUntil([&] { return engine_->Frame() == 14; }, 10));
   EXPECT_GT(engine_->State()["stats"]["fps"].get<double>(), 0.0);
