@@ -41,13 +41,26 @@ for (let i = 0; i < data.length; i += 4) {
 return [hash, window.studio.frames, colours.size];
 """
 
+# The canvas rows of a curve's unpicked key marks (drawn in #fc6).
+CURVE_MARKS = """
+const canvas = arguments[0];
+const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+const rows = new Set();
+for (let i = 0; i < data.length; i += 4) {
+  if (data[i] === 255 && data[i + 1] === 204 && data[i + 2] === 102) rows.add(Math.floor(i / 4 / canvas.width));
+}
+return [...rows].sort((a, b) => a - b).map((row) => row / canvas.height);
+"""
 
-class StudioPage(unittest.TestCase):
+
+class StudioBrowser:
+    """The studio on a copy of a scene in a temporary folder, and Chromium on its page."""
+    source = None  # a scene beside --scene instead of it
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix='ape-studio-e2e-')
-        cls.scene = os.path.join(cls.folder, 'fountain.json')
-        shutil.copy(ARGS.scene, cls.scene)
+        cls.scene = os.path.join(cls.folder, cls.source or os.path.basename(ARGS.scene))
+        shutil.copy(os.path.join(os.path.dirname(ARGS.scene), cls.source) if cls.source else ARGS.scene, cls.scene)
         cls.server = subprocess.Popen([ARGS.studio, cls.scene, '--port', '0'],
                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         for line in cls.server.stdout:  # until the address, or the end of the output
@@ -90,8 +103,9 @@ class StudioPage(unittest.TestCase):
         return self.browser.execute_script(CANVAS_DIGEST)
 
     def field(self, link, selector='input[type=number]'):
-        return self.wait_for(lambda b: b.find_element(
-            By.CSS_SELECTOR, '#inspector .field[data-link="%s"] %s' % (link, selector)), link)
+        """The element `selector` in the link's field, or anywhere in the inspector for link None."""
+        scope = '#inspector .field[data-link="%s"]' % link if link else '#inspector'
+        return self.wait_for(lambda b: b.find_element(By.CSS_SELECTOR, scope + ' ' + selector), link or selector)
 
     def set_number(self, link, value, selector='input[type=number]'):
         def attempt(browser):  # again if the inspector is drawn afresh meanwhile
@@ -141,7 +155,9 @@ class StudioPage(unittest.TestCase):
     def open_scene(self, name, text):
         self.write(name, text)
         self.name_and_click(name, 'open')
-        if self.script('window.studio.state.unsaved'):
+        asked = lambda b: b.find_element(By.ID, 'ask').get_attribute('open') is not None
+        self.wait_for(lambda b: asked(b) or self.script('window.studio.state.scene') == name, 'opened or asked')
+        if asked(self.browser):
             self.choose('Discard', 'not saved')
         self.wait_for(lambda b: self.script('window.studio.state.scene') == name, 'opened ' + name)
         self.wait_for(lambda b: self.script('window.studio.inspectorRevision === window.studio.state.revision'),
@@ -162,6 +178,16 @@ class StudioPage(unittest.TestCase):
         time.sleep(0.3)  # a browser test polls: two looks a moment apart
         return self.digest() == first
 
+    def select_channel(self, name):
+        self.wait_for(lambda b: b.find_element(By.CSS_SELECTOR, '#channel-list li[data-channel="%s"]' % name).click() or True)
+        self.wait_for(lambda b: self.script('window.studio.selected') == name, 'picked ' + name)
+
+    def key_marks(self, link):
+        """Rows of the curve's unpicked key marks as fractions of its height, top first."""
+        return self.wait_for(lambda b: [b.execute_script(CURVE_MARKS, self.field(link, 'canvas.curve'))], link)[0]
+
+
+class StudioPage(StudioBrowser, unittest.TestCase):
     def test_01_viewport_moves_and_shows_particles(self):
         self.play()
         first = self.digest()
@@ -302,13 +328,16 @@ class StudioPage(unittest.TestCase):
     def test_10_export_writes_only_its_own_files(self):
         os.makedirs(os.path.join(self.folder, 'studio_export'), exist_ok=True)
         self.write('studio_export/frame_9999.png', 'mine')
-        self.name_and_click('studio_export', 'export', 'export-folder')
+        self.browser.find_element(By.ID, 'export').click()
+        Select(self.browser.find_element(By.ID, 'export-video')).select_by_value('mp4')
+        self.name_and_click('studio_export', 'export-go', 'export-folder')
         self.choose('Export there', 'studio_export_2')
         self.set_number('Lifespan_Min', 1.25)
         self.wait_for(lambda b: 'exported' in b.find_element(By.ID, 'file-message').text, 'the export ends')
         self.wait_for(lambda b: self.links()['Lifespan_Min'] == 1.25, 'the edit made after the export')
         self.assertEqual(os.listdir(os.path.join(self.folder, 'studio_export')), ['frame_9999.png'])
-        self.assertTrue(os.path.exists(os.path.join(self.folder, 'studio_export_2', 'stats.csv')))
+        self.assertTrue(all(os.path.exists(os.path.join(self.folder, 'studio_export_2', name))
+                            for name in ('stats.csv', 'video.mp4')))
 
     def test_11_refusals_stay_beside_their_fields_and_long_lines_wrap(self):
         self.set_number('ParticleCount', 2.5)
@@ -327,12 +356,137 @@ class StudioPage(unittest.TestCase):
         self.assertLessEqual(self.script("document.getElementById('inspector-column').getBoundingClientRect().right"),
                              self.script('window.innerWidth'))
 
+    # Axes fit the curve: a flat curve of 0.00035 is drawn near the top, not along the bottom;
+    # the wheel zooms, "fit" fits again, and a typed key is taken exactly.
+    def test_12_curve_axes_fit_zoom_and_exact_keys(self):
+        path = ['channels', 'sparks', 'links', 'Size Envelope']
+        self.api('/api/edit', {'path': path, 'value': [[0, 0.00035], [0.5, 0.00035], [1, 0.00035]]})
+        self.wait_for(lambda b: self.field('Size Envelope', 'input[data-key="2"][data-axis="y"]').get_attribute('value') ==
+                      '0.00035', 'the inspector shows the edit')
+        fitted = self.wait_for(lambda b: self.key_marks('Size Envelope') or None, 'the keys drawn')
+        self.assertLess(max(fitted), 0.3, 'the flat curve is not fitted')
+        self.act('Size Envelope', 'canvas.curve', lambda e: self.browser.execute_script(
+            "const box = arguments[0].getBoundingClientRect(); arguments[0].dispatchEvent(new WheelEvent('wheel', "
+            "{deltaY: 100, clientX: box.left + box.width / 2, clientY: box.top + box.height / 2}))", e))
+        self.wait_for(lambda b: self.key_marks('Size Envelope') != fitted, 'zoomed out')
+        self.act('Size Envelope', 'button.fit', lambda e: e.click())
+        self.wait_for(lambda b: self.key_marks('Size Envelope') == fitted, 'fitted again')
+        self.set_number('Size Envelope', 0.123456789, 'input[data-key="1"][data-axis="x"]')
+        self.wait_for(lambda b: self.links()['Size Envelope'][1] == [0.123456789, 0.00035], 'typed exactly')
+
+    # Attractors as a list: reorder, take out, add; a collider's shape picked from a list.
+    def test_13_link_lists_and_collider_shapes(self):
+        with open(os.path.join(os.path.dirname(ARGS.scene), 'attractor_swirl.json')) as source:
+            self.open_scene('swirl.json', source.read())
+        order = lambda: self.document()['channels']['swirl']['links']['Attractors']
+        self.act('Attractors', 'li[data-item="top"] .list-down', lambda e: e.click())
+        self.wait_for(lambda b: order() == ['left', 'top', 'right'], 'moved down')
+        self.act('Attractors', 'li[data-item="right"] .list-remove', lambda e: e.click())
+        self.wait_for(lambda b: order() == ['left', 'top'], 'taken out')
+        self.act('Attractors', 'select.list-add', lambda e: Select(e).select_by_value('right'))
+        self.wait_for(lambda b: order() == ['left', 'top', 'right'], 'added')
+        self.api('/api/edit', {'path': ['channels', 'ground'], 'value': {
+            'type': 'MultiCollisionManager', 'colliders': [{'shape': 'plane', 'point': [0, 0.5, 0], 'normal': [0, 1, 0]}]}})
+        self.select_channel('ground')
+        self.act(None, 'select.collider-shape', lambda e: Select(e).select_by_value('sphere'))
+        self.wait_for(lambda b: self.document()['channels']['ground']['colliders'] ==
+                      [{'shape': 'sphere', 'centre': [0, 0.5, 0], 'radius': 1}], 'a sphere where the plane was')
+
+    # Save As asks for the name; Ctrl+S saves from a box being typed in; both are recent files.
+    def test_14_save_as_ctrl_s_and_recent_files(self):
+        self.browser.find_element(By.ID, 'save-as').click()
+        self.answer_name('saved_as.json')
+        self.wait_for(lambda b: 'saved' in b.find_element(By.ID, 'file-message').text)
+        self.assertIn('"channels"', self.read('saved_as.json'))
+        self.select_channel(self.script("studio.inspector.channels.find((c) => c.type === 'AdvancedParticleEmitter').name"))
+        self.field('Lifespan_Max').send_keys(Keys.CONTROL, 'a')
+        self.field('Lifespan_Max').send_keys('2.75', Keys.CONTROL, 's')
+        self.wait_for(lambda b: '2.75' in self.read('saved_as.json'), 'saved by Ctrl+S')
+        self.assertEqual(self.script("JSON.parse(localStorage.getItem('ape-studio-recent'))[0]"), 'saved_as.json')
+
+    def channels(self):
+        return self.document()['channels']
+
+    def structure(self, button, name=None):
+        self.browser.find_element(By.ID, button).click()
+        if name is not None:
+            self.answer_name(name)
+
+    def answer_name(self, name):
+        """Types `name` into the page's question for a name, once it is asked."""
+        box = self.wait_for(lambda b: b.find_element(By.ID, 'ask').get_attribute('open') is not None and
+                            b.find_element(By.ID, 'ask-name'), 'asked for a name')
+        box.send_keys(Keys.CONTROL, 'a')
+        box.send_keys(name, Keys.ENTER)
+
+    # Channels added, duplicated, renamed (every link follows) and removed (links unlinked), each
+    # one undo step; a refused change is said beside the buttons.
+    def test_15_channels_added_renamed_and_removed(self):
+        with open(ARGS.scene) as source:
+            self.open_scene('built.json', source.read())
+        self.select_channel('sparks')
+        undo = self.script('window.studio.state.undo')
+        Select(self.browser.find_element(By.ID, 'add-channel')).select_by_value('attractor')
+        self.wait_for(lambda b: self.channels()['sparks']['links'].get('Attractors') == ['attractor'], 'joined')
+        self.wait_for_undo_depth(undo + 1, 'one step')
+        self.structure('duplicate-channel')
+        self.wait_for(lambda b: self.channels().get('attractor_copy') == self.channels()['attractor'], 'duplicated')
+        self.select_channel('attractor')
+        self.structure('rename-channel', 'pull')
+        self.wait_for(lambda b: self.channels()['sparks']['links']['Attractors'] == ['pull'], 'the link follows')
+        self.assertNotIn('attractor', self.channels())
+        self.select_channel('pull')
+        self.structure('rename-channel', 'attractor_copy')
+        self.wait_for(lambda b: 'exists already' in b.find_element(By.ID, 'structure-message').text, 'refused')
+        self.structure('remove-channel')
+        self.choose('Remove', 'sparks \u203a Attractors')
+        self.wait_for(lambda b: 'pull' not in self.channels(), 'removed')
+        self.assertNotIn('Attractors', self.channels()['sparks']['links'])
+        self.browser.find_element(By.ID, 'undo').click()
+        self.wait_for(lambda b: self.channels()['sparks']['links'].get('Attractors') == ['pull'], 'one undo step')
+
+    # A gradient stop added and recoloured, and an emitter's settings pasted into another.
+    def test_16_gradient_and_pasted_settings(self):
+        self.select_channel('sparks')
+        colours = lambda: [self.links()[c + ' Envelope'] for c in ('Red Color', 'Green Color', 'Blue Color', 'Vertex Alpha')]
+        before = colours()
+        self.act(None, 'canvas.gradient', lambda e: self.browser.execute_script(  # at a quarter of the life
+            "const box = arguments[0].getBoundingClientRect(); arguments[0].dispatchEvent(new MouseEvent('dblclick', "
+            "{clientX: box.left + 6 + 0.25 * (box.width - 12), clientY: box.top + 10}))", e))
+        self.wait_for(lambda b: all(any(k[0] == 0.25 for k in keys) for keys in colours()), 'a stop at 0.25')
+        self.act(None, 'input.stop-colour', lambda e: self.browser.execute_script(
+            "arguments[0].value = '#00ff00'; arguments[0].dispatchEvent(new Event('change'))", e))
+        self.wait_for(lambda b: [next(k[1] for k in keys if k[0] == 0.25) for keys in colours()[:3]] == [0, 255, 0])
+        self.assertEqual([[k for k in keys if k[0] != 0.25] for keys in colours()], before)
+        self.api('/api/edit', {'path': ['channels', 'other'], 'value': {'type': 'AdvancedParticleEmitter', 'links': {}}})
+        self.structure('copy-channel')
+        self.select_channel('other')
+        self.structure('paste-channel')
+        self.wait_for(lambda b: self.channels()['other']['links'] == self.links(), 'pasted')
+
+
+    # Pictures picked by their previews; the folder's scenes listed; the view made the scene's camera.
+    def test_17_textures_scenes_and_camera(self):
+        self.select_channel('spark')
+        self.act(None, 'button.texture[data-texture="ring"]', lambda e: e.click())
+        self.wait_for(lambda b: self.channels()['spark']['image'] == 'ring', 'the ring picked')
+        self.wait_for(lambda b: self.script("[...document.querySelectorAll('#inspector button.texture img')]"
+                                            ".every((i) => i.complete && i.naturalWidth > 0)"), 'previews shown')
+        self.browser.find_element(By.ID, 'scene-list').click()
+        self.wait_for(lambda b: 'built.json' in self.script(
+            "[...document.querySelectorAll('#scene-list option')].map((o) => o.value)"), 'the scenes listed')
+        self.api('/api/view', {'eye': [3, 2, -5], 'target': [0, 1, 0]})
+        self.wait_for(lambda b: self.script('window.studio.state.view.eye') == [3, 2, -5], 'the view set')
+        self.browser.find_element(By.ID, 'camera-from-view').click()
+        self.wait_for(lambda b: self.document()['camera']['eye'] == [3, 2, -5], "the scene's camera")
+
 
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument('--studio', required=True)
     parser.add_argument('--scene', required=True)
+    parser.add_argument('--render', help='ape-render, for the tests that compare with it')
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

@@ -98,7 +98,11 @@ async function showFrame(jpeg, stats) {
   canvas.getContext('2d', { willReadFrequently: true }).drawImage(bitmap, 0, 0);
   bitmap.close();
   studio.frames += 1;
-  if (stats) addStats(stats);
+  if (stats) {
+    addStats(stats);
+    showReadout(stats);
+  }
+  refreshOverlays();
 }
 
 // ---- Plots -----------------------------------------------------------------------------------
@@ -187,7 +191,8 @@ function applyState(state) {
   $('play').textContent = state.playing ? 'Pause' : 'Play';
   $('undo').disabled = state.undo === 0;
   $('redo').disabled = state.redo === 0;
-  if (!$('save-name').value) $('save-name').value = state.saveName;
+  // The box follows the scene's save name when that changes, never while the user types in it.
+  if (!previous || previous.saveName !== state.saveName) $('save-name').value = state.saveName;
   if (state.frames) $('scrub').max = state.frames;
   if (state.width) $('resolution').value = state.width + 'x' + state.height;
   $('message-total').textContent = state.messageTotal ? state.messageTotal + ' messages' : '';
@@ -200,7 +205,10 @@ function applyState(state) {
       textContent: m.text + (m.count > 1 ? '  \u00d7' + m.count : ''),
     })));
   const changed = !previous || previous.revision !== state.revision;
-  if (changed) loadInspector();
+  if (changed) {
+    loadInspector();
+    refreshOverlays(true);
+  }
 }
 
 function setupTransport() {
@@ -257,6 +265,7 @@ function ask(question, choices) {
 // Saves under the name in the box; a file the studio did not open is replaced only when the user
 // says so. Resolves to whether it was saved.
 async function save() {
+  await Promise.allSettled([...pendingEdits]);
   const name = $('save-name').value;
   let answer = await api('/api/save', { name });
   if (answer.confirm === 'overwrite' &&
@@ -264,37 +273,55 @@ async function save() {
     answer = await api('/api/save', { name, overwrite: true });
   }
   fileMessage(answer.ok ? answer.message : answer.error, !answer.ok);
+  if (answer.ok) {
+    rememberFile(name);
+    refreshSceneList();
+  }
   return answer.ok;
 }
 
-// Opens the file named in the box; unsaved changes are saved or discarded first, as the user says.
-async function open() {
-  const name = $('save-name').value;
-  let answer = await api('/api/open', { name });
+// Replaces the scene (open, new); unsaved changes are saved or discarded first, as the user says.
+// Resolves to the answer, or null when the user kept the changes.
+async function replaceScene(path, body, what) {
+  let answer = await api(path, body);
   if (answer.confirm === 'discard') {
     const choice = await ask(answer.error, ['Save', 'Discard', 'Cancel']);
-    if (choice === 'Cancel') return fileMessage('not opened: the changes are kept', false);
-    if (choice === 'Save') {
-      $('save-name').value = studio.state.saveName;
-      if (!await save()) return;
-      $('save-name').value = name;
+    if (choice === 'Cancel') {
+      fileMessage('not ' + what + ': the changes are kept', false);
+      return null;
     }
-    answer = await api('/api/open', { name, discard: true });
+    if (choice === 'Save') {
+      const typed = $('save-name').value;
+      $('save-name').value = studio.state.saveName;
+      if (!await save()) return null;
+      $('save-name').value = typed;
+    }
+    answer = await api(path, Object.assign({}, body, { discard: true }));
   }
   if (answer.ok) {
     fieldMessages.clear();
     studio.linking.clear();
   }
+  return answer;
+}
+
+// Opens the file named in the box.
+async function open() {
+  const name = $('save-name').value;
+  const answer = await replaceScene('/api/open', { name }, 'opened');
+  if (!answer) return;
+  if (answer.ok) rememberFile(name);
   fileMessage(answer.ok ? 'opened ' + name : answer.error, !answer.ok);
 }
 
 // Exports into a new or empty folder; into another one the studio offers a free name.
 async function exportFrames() {
-  let answer = await api('/api/export', { folder: $('export-folder').value });
+  const request = { folder: $('export-folder').value, camera: $('export-camera').value, video: $('export-video').value };
+  let answer = await api('/api/export', request);
   if (answer.suggestion &&
       await ask(answer.error + '. Export into ' + answer.suggestion + '?', ['Export there', 'Cancel']) !== 'Cancel') {
     $('export-folder').value = answer.suggestion;
-    answer = await api('/api/export', { folder: answer.suggestion });
+    answer = await api('/api/export', Object.assign(request, { folder: answer.suggestion }));
   }
   if (!answer.ok) return fileMessage(answer.error, true);
   watchExport();
@@ -408,8 +435,20 @@ function showFieldMessage(row) {
   message.className = 'message' + (note ? (note.error ? ' error' : ' note') : '');
 }
 
+// Edits on their way: a save waits for them, so it writes what the user just typed.
+const pendingEdits = new Set();
+async function sendEdit(path, body) {
+  const sent = api(path, body);
+  pendingEdits.add(sent);
+  try {
+    return await sent;
+  } finally {
+    pendingEdits.delete(sent);
+  }
+}
+
 async function edit(path, value, messageElement) {
-  const answer = await api('/api/edit', { path, value });
+  const answer = await sendEdit('/api/edit', { path, value });
   if (messageElement) {
     messageElement.textContent = answer.ok ? '' : answer.error;
     messageElement.classList.toggle('error', !answer.ok);
@@ -431,6 +470,13 @@ function noteAnswer(path, answer) {
   for (const row of document.querySelectorAll('#inspector .field')) {
     if (row.dataset.path === key) showFieldMessage(row);
   }
+}
+
+// Several edits as one undo step, all or none; the answer shows beside the field at `path`.
+async function editMany(edits, path) {
+  const answer = await sendEdit('/api/edits', { edits });
+  noteAnswer(path, answer);
+  return answer;
 }
 
 // A refusal made in the page, in words, before anything is sent.
@@ -494,6 +540,8 @@ const isAnimated = (value) => value !== null && typeof value === 'object' && !Ar
                               Array.isArray(value.keys);
 const isTransform = (value) => value !== null && typeof value === 'object' && !Array.isArray(value) &&
                                !('keys' in value);
+const isKeyList = (value) => Array.isArray(value) && value.length > 0 &&
+                            value.every((k) => Array.isArray(k) && finite(k[0]) && finite(k[1]));
 const finite = (v) => typeof v === 'number' && Number.isFinite(v);
 const clone = (value) => JSON.parse(JSON.stringify(value));
 
@@ -650,7 +698,7 @@ function linkField(channel, link) {
     const linking = studio.linking.has(pathKey(path));
     if (link.kind === 'channel' || link.many || typeof written === 'string' ||
         (link.kind === 'envelope' && written === null && !linking)) {
-      if (link.many) inputs.append(...jsonEditor(written, send, refuse));
+      if (link.many) inputs.append(...linkListEditor(link, send));
       else inputs.append(channelSelect(link, send));
       if (link.kind === 'envelope' && written === null) {
         const add = element('button', { textContent: 'add keys', className: 'link-value' });
@@ -669,7 +717,7 @@ function linkField(channel, link) {
     const { form, inner } = splitForm(written === null ? neutralValue(link.kind) : written);
     const sendForm = (value) => send(joinForm(form, value));
     if (link.kind === 'envelope') {
-      if (Array.isArray(inner)) curveEditor(inputs, sendForm, refuse, inner);
+      if (Array.isArray(inner)) curveEditor(inputs, sendForm, refuse, inner, link.unit, path);
       else inputs.append(...jsonEditor(inner, sendForm, refuse));
     } else if (isAnimated(inner)) {
       keyframeStrip(inputs, sendForm, refuse, inner, link.kind, path);
@@ -704,6 +752,7 @@ function settingFields(container, path, value, label) {
                          Array.isArray(v) && v.length === 3 && v.every(finite) ? 'vector' : 'json');
   container.append(fieldRow(label, label, path, (inputs, send, refuse) => {
     if (isAnimated(value)) return keyframeStrip(inputs, send, refuse, value, kindOf((value.keys[0] || [])[1]), path);
+    if (label === 'keys' && isKeyList(value)) return curveEditor(inputs, send, refuse, value, '', path);
     const kind = kindOf(value);
     if (kind === 'boolean') {
       const box = element('input', { type: 'checkbox', checked: value });
@@ -722,7 +771,11 @@ function renderInspector() {
   const settings = Object.entries(channel.settings);
   if (settings.length) {
     const group = element('fieldset', {}, [element('legend', { textContent: 'settings' })]);
-    for (const [key, value] of settings) settingFields(group, ['channels', channel.name, key], value, key);
+    if (channel.type === 'Texture') group.append(texturePicker(channel));
+    for (const [key, value] of settings) {
+      if (key === 'colliders' && channel.type === 'MultiCollisionManager' && Array.isArray(value)) colliderFields(group, channel, value);
+      else settingFields(group, ['channels', channel.name, key], value, key);
+    }
     parts.push(group);
   }
   const groups = new Map();
@@ -731,6 +784,8 @@ function renderInspector() {
     if (!groups.has(name)) groups.set(name, element('fieldset', {}, [element('legend', { textContent: name })]));
     groups.get(name).append(linkField(channel, link));
   }
+  const gradient = channel.type === 'AdvancedParticleEmitter' && groups.has('size and colour') && gradientField(channel);
+  if (gradient) groups.get('size and colour').insertBefore(gradient, groups.get('size and colour').children[1]);
   parts.push(...groups.values());
   panel.replaceChildren(...parts);
 }
@@ -837,119 +892,3 @@ function keyframeStrip(inputs, send, refuse, track, kind, path) {
   draw();
 }
 
-// ---- Curve editor ----------------------------------------------------------------------------
-
-const kModes = ['linear', 'step', 'smooth'];
-
-function curveEditor(inputs, sendValue, refuse, keysValue) {
-  let keys = keysValue.map((k) => k.slice());
-  const canvas = element('canvas', { className: 'curve', width: 320, height: 120,
-    title: 'drag a key; double-click to add a key; right-click a key to remove it' });
-  const table = element('table', { className: 'keys' });
-  const bounds = () => {
-    const xs = keys.map((k) => k[0]), ys = keys.map((k) => k[1]);
-    const x0 = Math.min(0, ...xs), x1 = Math.max(1, ...xs);
-    const y0 = Math.min(0, ...ys), y1 = Math.max(...ys, y0 + 1) * 1.1;
-    return { x0, x1, y0, y1 };
-  };
-  const toScreen = (k, b) => [8 + (k[0] - b.x0) / (b.x1 - b.x0) * (canvas.width - 16),
-                              canvas.height - 8 - (k[1] - b.y0) / (b.y1 - b.y0) * (canvas.height - 16)];
-  const fromScreen = (x, y, b) => [b.x0 + (x - 8) / (canvas.width - 16) * (b.x1 - b.x0),
-                                   b.y0 + (canvas.height - 8 - y) / (canvas.height - 16) * (b.y1 - b.y0)];
-  const round = (v) => Math.round(v * 1000) / 1000;
-  let frozen = null;  // the bounds while dragging, so the curve does not rescale under the mouse
-  const draw = () => {
-    const b = frozen || bounds();
-    const g = canvas.getContext('2d');
-    g.clearRect(0, 0, canvas.width, canvas.height);
-    g.strokeStyle = '#6cf';
-    g.beginPath();
-    const sorted = keys.slice().sort((a, c) => a[0] - c[0]);
-    sorted.forEach((k, i) => {
-      const [x, y] = toScreen(k, b);
-      if (i === 0) return g.moveTo(x, y);
-      const previous = sorted[i - 1];
-      if ((previous[2] || 'linear') === 'step') g.lineTo(x, toScreen(previous, b)[1]);
-      g.lineTo(x, y);
-    });
-    g.stroke();
-    g.fillStyle = '#fc6';
-    for (const k of keys) { const [x, y] = toScreen(k, b); g.fillRect(x - 3, y - 3, 6, 6); }
-  };
-  const send = () => sendValue(keys.map((k) => k.slice()));
-  const nearest = (event) => {
-    const b = bounds();
-    let best = -1, bestDistance = 8;
-    keys.forEach((k, i) => {
-      const [x, y] = toScreen(k, b);
-      const d = Math.hypot(x - event.offsetX, y - event.offsetY);
-      if (d < bestDistance) { best = i; bestDistance = d; }
-    });
-    return best;
-  };
-  let dragging = -1;
-  canvas.onmousedown = (event) => {
-    if (event.button !== 0) return;
-    dragging = nearest(event);
-    frozen = bounds();
-  };
-  canvas.onmousemove = (event) => {
-    if (dragging < 0) return;
-    const [x, y] = fromScreen(event.offsetX, event.offsetY, frozen);
-    keys[dragging][0] = round(x);
-    keys[dragging][1] = round(y);
-    draw();
-  };
-  canvas.onmouseup = () => {
-    if (dragging >= 0) send();
-    dragging = -1;
-    frozen = null;
-  };
-  canvas.ondblclick = (event) => {
-    const [x, y] = fromScreen(event.offsetX, event.offsetY, bounds());
-    keys.push([round(x), round(y)]);
-    keys.sort((a, c) => a[0] - c[0]);
-    send();
-  };
-  canvas.oncontextmenu = (event) => {
-    event.preventDefault();
-    const i = nearest(event);
-    if (i >= 0 && keys.length > 1) { keys.splice(i, 1); send(); }
-  };
-  keys.forEach((k, i) => {
-    const mode = element('select', {}, kModes.map((m) => element('option', { value: m, textContent: m })));
-    mode.value = k[2] || 'linear';
-    mode.onchange = () => {
-      keys[i] = mode.value === 'linear' ? [keys[i][0], keys[i][1]] : [keys[i][0], keys[i][1], mode.value];
-      send();
-    };
-    const remove = element('button', { textContent: '\u2212', title: 'remove this key' });
-    remove.onclick = () => { if (keys.length > 1) { keys.splice(i, 1); send(); } };
-    const x = numberInput(k[0], (v) => { if (!finite(v)) return refuse('expected a finite number'); keys[i][0] = v; send(); });
-    const y = numberInput(k[1], (v) => { if (!finite(v)) return refuse('expected a finite number'); keys[i][1] = v; send(); });
-    x.dataset.key = i; x.dataset.axis = 'x';
-    y.dataset.key = i; y.dataset.axis = 'y';
-    table.append(element('tr', {}, [element('td', {}, [x]), element('td', {}, [y]),
-                                     element('td', {}, [mode]), element('td', {}, [remove])]));
-  });
-  const add = element('button', { textContent: 'add key' });
-  add.onclick = () => {
-    const last = keys[keys.length - 1];
-    keys.push([round(last[0] + 0.1), last[1]]);
-    send();
-  };
-  inputs.append(element('div', {}, [canvas, table, add]));
-  draw();
-}
-
-// ---- Start -----------------------------------------------------------------------------------
-
-async function start() {
-  setupCharts();
-  setupTransport();
-  setupCamera();
-  await api('/api/state');
-  readStream();
-}
-
-start();
