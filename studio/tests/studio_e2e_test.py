@@ -160,8 +160,11 @@ class StudioBrowser:
         if asked(self.browser):
             self.choose('Discard', 'not saved')
         self.wait_for(lambda b: self.script('window.studio.state.scene') == name, 'opened ' + name)
-        self.wait_for(lambda b: self.script('window.studio.inspectorRevision === window.studio.state.revision'),
-                      'the inspector shows ' + name)
+        self.inspector_current('the inspector shows ' + name)
+
+    def inspector_current(self, what='the inspector drawn for the present scene'):
+        # A control of an inspector drawn before the last change acts on the values it was drawn with.
+        self.wait_for(lambda b: self.script('window.studio.inspectorRevision === window.studio.state.revision'), what)
 
     def api(self, path, body):
         self.browser.execute_script('window.studio.api(arguments[0], arguments[1])', path, body)
@@ -289,6 +292,7 @@ class StudioPage(StudioBrowser, unittest.TestCase):
         self.play(False)
         self.api('/api/seek', {'frame': 31})
         self.wait_for(lambda b: self.script('window.studio.lastStats.frame') == 31, 'frame 31 shown')
+        self.inspector_current()
         self.act('Births Per Second', 'button.add-key', lambda e: e.click())
         self.wait_for(lambda b: rate()['keys'] == [[0, 100], [1, 100]], 'a key added at 1 s')
         self.play(True)
