@@ -124,7 +124,15 @@ APE_BLOCK_STEP D4 Picked(const std::uint32_t (&words)[8], I8 k, int first) {
   const I8 pairs = first == 0 ? __builtin_shufflevector(k, k, 0, 0, 1, 1, 2, 2, 3, 3)
                               : __builtin_shufflevector(k, k, 4, 4, 5, 5, 6, 6, 7, 7);
   const I8 index = pairs * 2 + I8{0, 1, 0, 1, 0, 1, 0, 1};
+#if defined(__clang__)
+  // Clang has no permute by a vector of indices; the same words (indices taken modulo 8, as the
+  // permute takes them), picked one lane at a time.
+  Words picked;
+  for (int i = 0; i < 8; ++i) picked[i] = table[index[i] & 7];
+  return __builtin_bit_cast(D4, picked);
+#else
   return __builtin_bit_cast(D4, __builtin_shuffle(table, __builtin_bit_cast(Words, index)));
+#endif
 }
 
 // The segment's fields taken lane by lane: as the keys ascend, the last key a lane passes names
@@ -375,7 +383,7 @@ APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 up
 
   if (step.Spin) {
     F8 angle = AsFloats(motion[1]) + AsFloats(motion[0]) * s;
-    angle = (angle > 360.0f) | (angle < -360.0f) ? Floats(0.0f) : angle;
+    angle = ((angle > 360.0f) | (angle < -360.0f)) ? Floats(0.0f) : angle;
     motion[1] = Keep<kEvery>(update, angle, motion[1]);
     motion[2] = Keep<kEvery>(update, angle, motion[2]);
   }
