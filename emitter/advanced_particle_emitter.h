@@ -139,6 +139,8 @@ class Tev_AdvancedParticleEmitter : public Tev_DX8_ObjectDataChannel {
   bool HasCompositeTexture = false;
   Tev_DX8_DeviceChannel* DeviceChannel = nullptr;
   bool VerticesDirty = false;
+  // A frame the host did not show skipped a rebuild: the next shown frame makes it.
+  bool VerticesOwed = false;
 
   // --- Life cycle and timing ---
   bool Initialized = false;

@@ -27,6 +27,7 @@ void Tev_AdvancedParticleEmitter::CopySettingsFrom(const Tev_AdvancedParticleEmi
   HasCompositeTexture = false;
   DeviceChannel = o.DeviceChannel;
   VerticesDirty = o.VerticesDirty;
+  VerticesOwed = o.VerticesOwed;
 
   Initialized = false;
   LastFrameCounter = o.LastFrameCounter;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/windows_types.h"
@@ -47,6 +48,16 @@ class Qen_HostContext {
   std::uint32_t GetFrameCounter() const { return FrameCounter; }
   void AdvanceFrame() { ++FrameCounter; }
 
+  // Whether the frame being stepped will be seen. A player passing frames on the way to a later
+  // one says not; an emitter then builds no vertices for them.
+  bool IsFrameShown() const { return frame_shown_; }
+  void SetFrameShown(bool shown) { frame_shown_ = shown; }
+  // Raised by a channel that could not draw a shown frame exactly as it would have, had the
+  // frames before it been shown too; the player then steps again, showing every frame. Taking it
+  // clears it.
+  void ReportInexactFrame() { inexact_frame_ = true; }
+  bool TakeInexactFrame() { return std::exchange(inexact_frame_, false); }
+
   // The option-th channel (from 0) of this type that the context knows, or null. Channels are
   // known from construction to destruction.
   Qen_Channel* GetChannelByType(GUID type, int option);
@@ -60,5 +71,7 @@ class Qen_HostContext {
 
  private:
   std::uint32_t FrameCounter = 1;
+  bool frame_shown_ = true;
+  bool inexact_frame_ = false;
   std::vector<Qen_Channel*> channels_;
 };

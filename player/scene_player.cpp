@@ -4,6 +4,7 @@
 
 #include "channels/object_data/object_data_channel.h"
 #include "emitter/advanced_particle_emitter.h"
+#include "host/host_context.h"
 #include "host/qen_channel.h"
 #include "host/type_guids.h"
 #include "platform/windows_types.h"
@@ -35,6 +36,7 @@ ScenePlayer::ScenePlayer(apescene::Scene& scene, RenderDevice& device, Qen_HostC
                          TestClock& clock, int width, int height, double fps, unsigned seed)
     : scene_(scene),
       device_(device),
+      context_(context),
       stepper_(scene, context, clock, fps),
       width_(width),
       height_(height),
@@ -62,13 +64,20 @@ FrameResult ScenePlayer::RenderFrame(int frame, bool read_back) {
 }
 
 FrameResult ScenePlayer::SimulateFrame(int frame) {
-  struct DrawingOff {
+  struct NotShown {
     TimingDevice* Device;
-    explicit DrawingOff(TimingDevice* device) : Device(device) { Device->SetDrawing(false); }
-    ~DrawingOff() { Device->SetDrawing(true); }
-    DrawingOff(const DrawingOff&) = delete;
-    DrawingOff& operator=(const DrawingOff&) = delete;
-  } off(device_.Device());
+    Qen_HostContext& Context;
+    NotShown(TimingDevice* device, Qen_HostContext& context) : Device(device), Context(context) {
+      Device->SetDrawing(false);
+      Context.SetFrameShown(false);
+    }
+    ~NotShown() {
+      Device->SetDrawing(true);
+      Context.SetFrameShown(true);
+    }
+    NotShown(const NotShown&) = delete;
+    NotShown& operator=(const NotShown&) = delete;
+  } off(device_.Device(), context_);
   return RenderFrame(frame, /*read_back=*/false);
 }
 
@@ -107,6 +116,7 @@ FrameResult ScenePlayer::Render(
   };
   step(hooks);
   result.ChannelMs = MsSince(calls);
+  result.Inexact = context_.TakeInexactFrame();
   result.DrawMs = device_.Device()->DrawMs();
 
   const Clock::time_point readback = Clock::now();

@@ -29,6 +29,9 @@ struct FrameResult {
   double ReadbackMs = 0.0;            // EndScene and reading the pixels back
   bool HasPicture = false;
   apescene::Image Picture;
+  // A channel could not draw this frame exactly as it would have after frames all shown (see
+  // Qen_HostContext::ReportInexactFrame); only after SimulateFrame.
+  bool Inexact = false;
 };
 
 class ScenePlayer {
@@ -43,8 +46,9 @@ class ScenePlayer {
   // passed on the way to a later one); everything else happens as with it.
   FrameResult RenderFrame(int frame, bool read_back = true);
   // The same, but nothing is drawn or read back (a frame passed on the way to a later one): the
-  // channels and the device's states and buffers go exactly as when drawing, only the clear and
-  // the draw calls are left out, so every later frame comes out the same.
+  // channels are told that the frame is not shown, and the clear and the draw calls are left
+  // out; the channels' states and the device's states go exactly as when drawing, so every later
+  // frame comes out the same, or says it is Inexact.
   FrameResult SimulateFrame(int frame);
   // The same for a frame at `seconds` of a clock of the host's own (SceneStepper::StepAt, which
   // keeps time from running backwards); `frame` only numbers the result.
@@ -65,6 +69,7 @@ class ScenePlayer {
 
   apescene::Scene& scene_;
   RenderDevice& device_;
+  Qen_HostContext& context_;
   apescene::SceneStepper stepper_;
   int width_;
   int height_;

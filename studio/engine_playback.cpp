@@ -57,11 +57,29 @@ void StudioEngine::ShowFrame(int frame) {
   const int target = std::clamp(frame, 1, run_->Settings().FrameCount());
   // The frames on the way are only simulated: drawing them would cost far more and show nothing.
   while (run_->Frame() < target - 1) run_->SimulateNext();
-  RenderAndPublish();
+  apeplayer::FrameResult result = run_->RenderNext();
+  if (result.Inexact) result = ReplayDrawingEveryFrame(target, std::move(result));
+  PublishResult(result);
+}
+
+apeplayer::FrameResult StudioEngine::ReplayDrawingEveryFrame(int frame,
+                                                             apeplayer::FrameResult inexact) {
+  std::string error;
+  std::unique_ptr<SceneRun> run =
+      SceneRun::Create(SourceOf(document_->Root()), options_.DeviceKind, loader_, clock_, &error);
+  if (run == nullptr) return inexact;  // it loaded a moment ago; if not now, the near frame
+  run_ = std::move(run);
+  if (view_) run_->SetView(view_->first, view_->second);
+  run_->Prime();
+  while (run_->Frame() < frame - 1) run_->RenderNext(/*picture=*/false);
+  return run_->RenderNext();
 }
 
 void StudioEngine::RenderAndPublish() {
-  const apeplayer::FrameResult result = run_->RenderNext();
+  PublishResult(run_->RenderNext());
+}
+
+void StudioEngine::PublishResult(const apeplayer::FrameResult& result) {
   const apescene::RenderSettings& settings = run_->Settings();
   PublishedFrame frame;
   std::string error;

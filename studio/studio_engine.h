@@ -199,7 +199,11 @@ class StudioEngine {
   Outcome Adopt(std::unique_ptr<SceneRun> run, const std::string& error, int frame);
   // Renders the current run on to `frame` (clamped to the timeline), publishing that frame only.
   void ShowFrame(int frame);
+  // A new run of the document that draws every frame before `frame` and renders `frame`: for a
+  // frame that came out inexact after frames only simulated.
+  apeplayer::FrameResult ReplayDrawingEveryFrame(int frame, apeplayer::FrameResult inexact);
   void RenderAndPublish();
+  void PublishResult(const apeplayer::FrameResult& result);
   // The shown frame's counts and the measured frame rate, for the page's viewport.
   apescene::Json Stats() const;
 

@@ -108,8 +108,9 @@ bool SimulationLinksPresent(const Tev_AdvancedParticleEmitter& e) {
          e.GetChild(kLinkBirthsPerSecond);
 }
 
-// Returns whether the vertices were built, with the interpolation.
-bool Simulate(Tev_AdvancedParticleEmitter& e) {
+// Returns whether the vertices were built, with the interpolation. A frame the host does not
+// show builds none.
+bool Simulate(Tev_AdvancedParticleEmitter& e, bool shown) {
   e.BirthsPerSecond = ValueLink(e, kLinkBirthsPerSecond)->GetValue() * e.SimulationScaler;
   const ElapsedTime elapsed = MeasureElapsed(e);
   AdvanceActiveTimer(e, elapsed.Seconds);
@@ -128,7 +129,7 @@ bool Simulate(Tev_AdvancedParticleEmitter& e) {
   RunLogicSteps(e);
 
   // Vertices about to be rebuilt from the drawn state are built in the interpolation's pass.
-  if (e.VerticesDirty) {
+  if (e.VerticesDirty && shown) {
     if (e.HardwareParticles)
       e.InterpolateParticlesAndPointSprites(sim::BlendFactor(e));
     else
@@ -139,18 +140,34 @@ bool Simulate(Tev_AdvancedParticleEmitter& e) {
   return false;
 }
 
-void RebuildVerticesAndDraw(Tev_AdvancedParticleEmitter& e, bool verticesBuilt) {
-  if (e.VerticesDirty) {
-    if (e.HardwareParticles) {
-      if (verticesBuilt)
-        e.CopyPointSpritesToBuffer();
-      else
-        e.UpdatePointSpriteVertexBuffer();
-    } else {
-      if (!verticesBuilt) e.UpdateLocalVertexBuffer();
-      e.HandOffChangedQuads();
-    }
+// A shown frame makes the rebuild that frames not shown skipped. The slots handed off are those
+// that differ from the last hand-off, so the device's buffer ends up as if every frame had been
+// shown. Only when this frame would have rebuilt nothing is the rebuild not what the skipped
+// frames would have left: the host is told.
+void RebuildVertices(Tev_AdvancedParticleEmitter& e, bool verticesBuilt, Qen_HostContext& host) {
+  if (!e.VerticesDirty && !e.VerticesOwed) return;
+  if (!e.VerticesDirty) host.ReportInexactFrame();
+  e.VerticesOwed = false;
+  if (e.HardwareParticles) {
+    if (verticesBuilt)
+      e.CopyPointSpritesToBuffer();
+    else
+      e.UpdatePointSpriteVertexBuffer();
+  } else {
+    if (!verticesBuilt) e.UpdateLocalVertexBuffer();
+    e.HandOffChangedQuads();
   }
+}
+
+// On a frame not shown the passes still run, so that the device holds the states it would have
+// held; the host drops their draws.
+void RebuildVerticesAndDraw(Tev_AdvancedParticleEmitter& e, bool verticesBuilt,
+                            Qen_HostContext& host) {
+  const bool shown = host.IsFrameShown();
+  if (shown)
+    RebuildVertices(e, verticesBuilt, host);
+  else
+    e.VerticesOwed = e.VerticesOwed || e.VerticesDirty;
   if (e.HardwareParticles)
     e.RenderPointSprites();
   else
@@ -193,8 +210,9 @@ void Tev_AdvancedParticleEmitter::CallChannel() {
     if (!NewFrame) return;
 
     ReadLinks();
-    const bool verticesBuilt = SimulationLinksPresent(*this) && Simulate(*this);
-    RebuildVerticesAndDraw(*this, verticesBuilt);
+    const bool shown = HostContext->IsFrameShown();
+    const bool verticesBuilt = SimulationLinksPresent(*this) && Simulate(*this, shown);
+    RebuildVerticesAndDraw(*this, verticesBuilt, *HostContext);
   } catch (...) {
     // Nothing may escape into the host; the next frame starts afresh.
     ShowDebug("APE: frame update failed");

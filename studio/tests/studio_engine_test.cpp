@@ -170,31 +170,48 @@ TEST_F(StudioEngineTest, SeveralEditsAreOneStepAllOrNothing) {
 }
 
 // A frame reached by simulating the frames before it without drawing them is the frame played
-// through, drawn every frame: also with a second emitter born on the first one's particles.
+// through, drawn every frame: with a second emitter born on the first one's particles, and after
+// every particle died unseen (the emitter cannot tell the vertices those frames left: the run is
+// made again, drawing them).
 TEST_F(StudioEngineTest, FramesReachedUndrawnAreTheFramesPlayed) {
-  ASSERT_TRUE(Open("gl"));
   const Json embers = Json::parse(R"({"type": "AdvancedParticleEmitter", "links": {
       "Emitter": "sparks", "Emitter_Active?": 1, "ParticleCount": 400,
       "Logic Updates Per Second": 60, "Births Per Second": 300, "Lifespan_Min": 0.5,
       "Lifespan_Max": 1, "InitialForce_Strength": 0.01, "LookAt": "camera.eye",
       "Size Envelope": [[0, 0.05], [1, 0.02]], "Red Color Envelope": [[0, 90], [1, 255]],
       "Green Color Envelope": [[0, 255], [1, 90]], "Blue Color Envelope": [[0, 255], [1, 90]]}})");
-  ASSERT_TRUE(engine_->Edit({"channels", "embers"}, embers).Ok);
-  ASSERT_TRUE(engine_->Seek(40).Ok);
-  const PublishedFrame reached = Latest();
-  const Json counts = engine_->State()["stats"]["emitters"];
-  ASSERT_EQ(counts.size(), 2u);
-  EXPECT_GT(counts[1]["live"].get<int>(), 0) << "no embers: the test shows nothing";
-  ASSERT_TRUE(engine_->Restart().Ok);
-  while (engine_->Frame() < 40) ASSERT_TRUE(engine_->Step().Ok);
-  EXPECT_EQ(engine_->State()["stats"]["emitters"], counts);
-  const auto counted = [](const std::string& stats) {
-    Json json = Json::parse(stats);
-    json.erase("channelMs");  // times
-    return json;
+  const struct {
+    const char* Name;
+    Json Path;
+    Json Value;
+    int Frame;
+    std::size_t Emitters;  // in the scene
+    bool LastAlive;        // whether the last emitter has particles then
+  } cases[] = {
+      {"embers on the sparks", {"channels", "embers"}, embers, 40, 2, true},
+      {"every life ended", LinkPath("Births Per Second"),
+       Json::parse(R"({"keys": [[0, 450], [0.3, 0]], "interpolation": "hold"})"), 110, 1, false},
   };
-  EXPECT_EQ(counted(Latest().Stats), counted(reached.Stats));
-  EXPECT_EQ(Latest().Jpeg, reached.Jpeg);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(Open("gl"));
+    ASSERT_TRUE(engine_->Edit(c.Path, c.Value).Ok);
+    ASSERT_TRUE(engine_->Seek(c.Frame).Ok);
+    const PublishedFrame reached = Latest();
+    const Json counts = engine_->State()["stats"]["emitters"];
+    ASSERT_EQ(counts.size(), c.Emitters);
+    EXPECT_EQ(counts.back()["live"].get<int>() > 0, c.LastAlive);
+    ASSERT_TRUE(engine_->Restart().Ok);
+    while (engine_->Frame() < c.Frame) ASSERT_TRUE(engine_->Step().Ok);
+    EXPECT_EQ(engine_->State()["stats"]["emitters"], counts);
+    const auto counted = [](const std::string& stats) {
+      Json json = Json::parse(stats);
+      json.erase("channelMs");  // times
+      return json;
+    };
+    EXPECT_EQ(counted(Latest().Stats), counted(reached.Stats));
+    EXPECT_EQ(Latest().Jpeg, reached.Jpeg);
+  }
 }
 
 // Frames of the saved file, rendered afresh as ape-render does, are the studio's frames.

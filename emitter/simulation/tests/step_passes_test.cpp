@@ -32,6 +32,49 @@ class StepPasses : public EmitterTest {
     SetEnvelope(kLinkBlueColorEnvelope, {{0.1f, 0.0f}, {0.9f, 255.0f}});
     Start();
   }
+
+  // Frames the host does not show build and hand off no vertices; the next shown frame hands off
+  // what a full rebuild gives. When that frame would rebuild nothing (every particle died
+  // unseen), the host is told that it is not what the skipped frames left.
+  void CheckFramesNotShown(bool pointSprites) {
+    LinkFountain(pointSprites);
+    const auto handed = [&] {
+      return BufferBytes(pointSprites ? emitter->PointSpriteVertexBuffer
+                                      : emitter->GetVertexBuffer());
+    };
+    const auto rebuilt = [&] {
+      const std::vector<BYTE> before = handed();
+      if (pointSprites) {
+        emitter->UpdatePointSpriteVertexBuffer();
+      } else {
+        emitter->UpdateLocalVertexBuffer();
+        emitter->HandOffChangedQuads();
+      }
+      return before == handed();
+    };
+    int locksUnseen = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+      const bool shown = frame % 4 == 3;
+      context.SetFrameShown(shown);
+      TakeCalls();
+      RunFrame(frame % 3 == 0 ? 7.0 : 1000.0 / 60.0);
+      if (!shown) {
+        for (const std::string& call : TakeCalls())
+          locksUnseen += call.rfind("VertexBuffer.Lock(", 0) == 0;
+        continue;
+      }
+      EXPECT_FALSE(context.TakeInexactFrame()) << "frame " << frame;
+      EXPECT_TRUE(rebuilt()) << "frame " << frame;
+    }
+    EXPECT_EQ(locksUnseen, 0);
+    SetValue(kLinkBirthsPerSecond, 0.0f);
+    context.SetFrameShown(false);
+    RunFrames(60, 1000.0 / 60.0);  // a second: every life ends
+    context.SetFrameShown(true);
+    RunFrame(1000.0 / 60.0);
+    EXPECT_EQ(ActiveCount(), 0);
+    EXPECT_TRUE(context.TakeInexactFrame());
+  }
 };
 
 // Records given 1 to 6 updates in one step, against the same records updated one call at a time
@@ -105,6 +148,14 @@ TEST_F(StepPasses, QuadsBuiltWithTheInterpolationMatchARebuildAndReachTheBuffer)
     emitter->QuadHandoff.ChangedEnd = 0;  // the rebuild changed nothing
   }
   EXPECT_GT(partialCopies, 10);
+}
+
+TEST_F(StepPasses, QuadFramesNotShownBuildNothingAndTheNextShownFrameCatchesUp) {
+  CheckFramesNotShown(false);
+}
+
+TEST_F(StepPasses, PointSpriteFramesNotShownBuildNothingAndTheNextShownFrameCatchesUp) {
+  CheckFramesNotShown(true);
 }
 
 // Random vectors of every magnitude, with the special values mixed in.
