@@ -58,55 +58,66 @@ void EditWhilePlaying(benchmark::State& state) {
 }
 BENCHMARK(EditWhilePlaying)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The grinder's sparks as a 10-second shot at 30 fps, emitting all the time at a rate that keeps
-// up to 5,000 particles alive (the pool's size; sparks that come to rest stay).
-std::unique_ptr<apestudio::StudioEngine> OpenLongGrinder() {
-  std::ifstream file(std::filesystem::path(APE_SCENE_DIR) / "grinder_sparks.json");
+// A scene file of the examples made a 10-second shot at 30 fps of up to 5,000 particles, its
+// emitter "sparks" emitting all the time at `births` per second.
+std::unique_ptr<apestudio::StudioEngine> OpenLong(const char* file_name, int births) {
+  std::ifstream file(std::filesystem::path(APE_SCENE_DIR) / file_name);
   Json scene = Json::parse(file, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
   if (scene.is_discarded()) return nullptr;
   scene["duration"] = 10;
   Json& links = scene["channels"]["sparks"]["links"];
   links["Emitter_Active?"] = 1;
   links["ParticleCount"] = 5000;
-  links["Births Per Second"] = 10000;
-  return Open({scene.dump(), "grinder_10s.json", "", false});
+  links["Births Per Second"] = births;
+  return Open({scene.dump(), std::string("long_") + file_name, "", false});
 }
-
-const Json kGrinderBirths = Json::array({"channels", "sparks", "links", "Births Per Second"});
 
 // Paused on frame N: each edit builds the scene afresh, re-simulates frames 1..N-1 and shows N.
 // One edit per repetition, so that the median and the worst of 20 are reported.
-void EditWhilePaused(benchmark::State& state) {
+void EditWhilePaused(benchmark::State& state, const char* file_name, int births) {
   static std::unique_ptr<apestudio::StudioEngine> engine;
+  static std::string opened;
   static int frame = 0;
-  if (engine == nullptr || frame != state.range(0)) {
+  if (engine == nullptr || opened != file_name || frame != state.range(0)) {
     engine.reset();
-    engine = OpenLongGrinder();
+    engine = OpenLong(file_name, births);
     if (engine == nullptr) return state.SkipWithError("no OpenGL device or scene");
+    opened = file_name;
     frame = static_cast<int>(state.range(0));
     engine->SetPlaying(false);
     engine->Seek(frame);
   }
-  static int rate = 10000;
+  const Json path = Json::array({"channels", "sparks", "links", "Births Per Second"});
+  static int rate = 0;
   for (auto _ : state) {
-    rate = rate == 10000 ? 9990 : 10000;
-    if (!engine->Edit(kGrinderBirths, rate).Ok) return state.SkipWithError("edit refused");
+    rate = rate == births ? births - 10 : births;
+    if (!engine->Edit(path, rate).Ok) return state.SkipWithError("edit refused");
   }
   state.counters["live"] = engine->State()["stats"]["live"].get<double>();
 }
-BENCHMARK(EditWhilePaused)
-    ->Arg(30)
-    ->Arg(150)
-    ->Arg(300)
-    ->Iterations(1)
-    ->Repetitions(20)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("max",
-                        [](const std::vector<double>& times) {
-                          return *std::max_element(times.begin(), times.end());
-                        })
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+
+// Frames 30, 150 and 300; the median and the worst of 20 edits each.
+void AtFramesMedianAndWorst(benchmark::internal::Benchmark* b) {
+  b->Arg(30)
+      ->Arg(150)
+      ->Arg(300)
+      ->Iterations(1)
+      ->Repetitions(20)
+      ->ReportAggregatesOnly(true)
+      ->ComputeStatistics("max",
+                          [](const std::vector<double>& times) {
+                            return *std::max_element(times.begin(), times.end());
+                          })
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
+// The fountain's sparks fly, bounce on the floor and die: about 4,200 alive.
+BENCHMARK_CAPTURE(EditWhilePaused, Fountain, "fountain.json", 2000)->Apply(AtFramesMedianAndWorst);
+// The grinder's sparks at a rate the pool cannot hold (about 4,700 alive): many sparks slide, and
+// each frame's 300-odd newborns catch up one logic update more than the one born before them.
+BENCHMARK_CAPTURE(EditWhilePaused, Grinder, "grinder_sparks.json", 10000)
+    ->Apply(AtFramesMedianAndWorst);
 
 }  // namespace
 
