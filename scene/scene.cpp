@@ -9,6 +9,14 @@
 
 namespace apescene {
 
+std::string ChannelNameProblem(const std::string& name) {
+  if (name.empty()) return "a channel needs a name";
+  if (name == kCameraEyeChannelName)
+    return std::string("the name \"") + kCameraEyeChannelName +
+           "\" is reserved for the camera's eye position";
+  return "";
+}
+
 int RenderSettings::FrameCount() const {
   if (Frames > 0) return Frames;
   const double frames = std::round(DurationSeconds * Fps);

@@ -44,6 +44,8 @@ struct RenderSettings {
 
 // The name under which a scene reaches the camera's eye position, e.g. as an emitter's "LookAt".
 inline constexpr char kCameraEyeChannelName[] = "camera.eye";
+// Empty when `name` may name a channel of the scene's "channels", else why not.
+std::string ChannelNameProblem(const std::string& name);
 
 class Scene {
  public:

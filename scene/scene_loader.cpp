@@ -155,10 +155,8 @@ void SceneBuilder::ReadChannels(const Json& channels, const DocPath& path) {
   std::vector<std::pair<Qen_Channel*, const Json*>> made;
   for (const auto& item : channels.items()) {
     const DocPath at = path.Key(item.key());
-    if (item.key().empty()) throw SceneError(at, "a channel needs a name");
-    if (item.key() == kCameraEyeChannelName)
-      throw SceneError(at, std::string("the name \"") + kCameraEyeChannelName +
-                               "\" is reserved for the camera's eye position");
+    if (const std::string problem = ChannelNameProblem(item.key()); !problem.empty())
+      throw SceneError(at, problem);
     if (!item.value().is_object())
       ThrowExpected(at, "a channel definition object {\"type\": ...}", item.value());
     const std::string type = ReadString(Require(item.value(), at, "type"), at.Key("type"));

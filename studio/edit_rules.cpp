@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "scene/scene.h"
+#include "studio/scene_document.h"
+
 namespace apestudio {
 namespace {
 
@@ -114,6 +117,13 @@ std::string CheckEditValue(const Json& path, const Json& value) {
                Number(range.Minimum) + " to " + Number(range.Maximum) + ", got " + Number(number);
   }
   return CheckNumbers(value, 0);
+}
+
+std::string CheckChannelName(const std::string& name) {
+  if (std::string problem = apescene::ChannelNameProblem(name); !problem.empty()) return problem;
+  if (name.size() > kMaximumKeyLength)
+    return "a channel's name takes at most " + std::to_string(kMaximumKeyLength) + " bytes";
+  return "";
 }
 
 std::string CheckStudioLimits(const Json& root) {

@@ -28,6 +28,10 @@ inline constexpr std::size_t kMaximumDocumentBytes = std::size_t{4} << 20;  // a
 // Empty when the value may be written at `path`, else why not (one line, for beside the field).
 std::string CheckEditValue(const apescene::Json& path, const apescene::Json& value);
 
+// Empty when `name` may name a channel, else why not: the loader's rules, and a length that an
+// edit's path can still reach.
+std::string CheckChannelName(const std::string& name);
+
 // Empty when the whole document suits the studio (the loader checks the rest): its picture size,
 // timeline and frame rate, a camera "up" that is not zero, and its size, channels and keys.
 std::string CheckStudioLimits(const apescene::Json& root);

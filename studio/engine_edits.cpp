@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "studio/channel_rename.h"
 #include "studio/edit_rules.h"
 #include "studio/live_edit.h"
 #include "studio/studio_engine.h"
@@ -22,6 +23,11 @@ std::string WithoutPlace(const std::string& message, const std::string& name) {
     ++at;
   while (at < message.size() && message[at] == ' ') ++at;
   return message.substr(at);
+}
+
+// A name as the page quotes it, on one line whatever it holds.
+std::string Quoted(const std::string& name) {
+  return Json(name).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -60,6 +66,30 @@ Outcome StudioEngine::MakeEdits(const Json& edits, bool single) {
   if (!made) return Outcome::Refused(error);
   const Json place = single ? paths[0] : document_->ChangedPlace(next, paths);
   return ShowChange(next, place, [&] { document_->Commit(std::move(next), place); });
+}
+
+Outcome StudioEngine::RenameChannel(const std::string& from, const std::string& to,
+                                    std::size_t* rewritten) {
+  *rewritten = 0;
+  if (Exporting()) return Outcome::Refused("an export is running: rename when it is done");
+  const Json& root = document_->Root();
+  const auto channels = root.find("channels");
+  if (channels == root.end() || !channels->is_object() || !channels->contains(from))
+    return Outcome::Refused("there is no channel named " + Quoted(from) + " to rename");
+  if (to == from) return Outcome::Refused("the channel is named " + Quoted(to) + " already");
+  if (const std::string problem = CheckChannelName(to); !problem.empty())
+    return Outcome::Refused(problem);
+  if (channels->contains(to))
+    return Outcome::Refused("a channel named " + Quoted(to) + " exists already");
+  std::size_t places = 0;
+  Json next = root;
+  next["channels"] = RenamedChannels(*channels, from, to, &places);
+  // The key order changed at "channels": the step keeps that object, so undo puts the old name
+  // back at its place.
+  const Json path = {"channels"};
+  const Outcome outcome = ShowChange(next, path, [&] { document_->Commit(std::move(next), path); });
+  if (outcome.Ok) *rewritten = places;
+  return outcome;
 }
 
 Outcome StudioEngine::CameraFromView() {

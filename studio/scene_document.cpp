@@ -8,7 +8,6 @@ namespace apestudio {
 namespace {
 
 constexpr std::size_t kMaximumPathLength = 16;
-constexpr std::size_t kMaximumKeyLength = 200;
 
 bool IsIndex(const Json& step) {
   return step.is_number_unsigned() || (step.is_number_integer() && step.get<long long>() >= 0);

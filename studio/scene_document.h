@@ -16,6 +16,9 @@ namespace apestudio {
 
 using Json = apescene::Json;
 
+// The longest key a path may step through, in bytes.
+inline constexpr std::size_t kMaximumKeyLength = 200;
+
 // A path as the loader's messages write places: channels.sparks.links."Size Envelope"[2] (a
 // malformed one as its JSON).
 std::string PathText(const Json& path);

@@ -1,7 +1,9 @@
 #include "studio/scene_text.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 #include "scene/scene_writer.h"
@@ -13,12 +15,14 @@ using apescene::Json;
 constexpr std::size_t kNone = std::string::npos;
 
 // Where a value lies in the text: [Start, End), and for an array or object its items (an object's
-// member values), where each member's key starts and the comma after each item (kNone for none).
+// member values), where each member's key starts and ends and the comma after each item (kNone for
+// none).
 struct Node {
   std::size_t Start = 0;
   std::size_t End = 0;
   std::vector<Node> Items;
   std::vector<std::size_t> KeyStarts;
+  std::vector<std::size_t> KeyEnds;
   std::vector<std::size_t> Commas;
 };
 
@@ -81,6 +85,7 @@ class Scanner {
             SkipSpace();
             node.KeyStarts.push_back(at_);
             String();
+            node.KeyEnds.push_back(at_);
             SkipSpace();
             Expect(':');
           }
@@ -181,19 +186,39 @@ class Patcher {
     return out;
   }
 
-  // Removes, changes and adds members in place; false when the object is better written whole
-  // (nothing kept, members reordered, or new members after a removed last one).
+  // The key each member of `before` has in `after`: its own, or the new key at its place when
+  // neither object holds the other's key (a member renamed where it stands); none when removed.
+  static std::vector<std::optional<std::string>> KeysAfter(const Json& before, const Json& after) {
+    std::vector<std::optional<std::string>> now;
+    auto place = after.begin();
+    for (auto item = before.begin(); item != before.end(); ++item) {
+      if (after.contains(item.key())) {
+        now.emplace_back(item.key());
+      } else if (place != after.end() && !before.contains(place.key())) {
+        now.emplace_back(place.key());
+      } else {
+        now.emplace_back();
+      }
+      if (place != after.end()) ++place;
+    }
+    return now;
+  }
+
+  // Removes, renames, changes and adds members in place; false when the object is better written
+  // whole (nothing kept, members reordered, or new members after a removed last one).
   bool PatchObject(const Node& node, const Json& before, const Json& after) {
     const std::size_t count = before.size();
     if (node.Items.size() != count || count == 0) return false;
-    std::vector<std::string> keys, kept;
-    for (const auto& item : before.items()) {
-      keys.push_back(item.key());
-      if (after.contains(item.key())) kept.push_back(item.key());
-    }
+    std::vector<std::string> keys;
+    for (const auto& item : before.items()) keys.push_back(item.key());
+    const std::vector<std::optional<std::string>> now = KeysAfter(before, after);
+    std::vector<std::string> kept;
+    for (const auto& key : now)
+      if (key) kept.push_back(*key);
+    const std::unordered_set<std::string> kept_keys(kept.begin(), kept.end());
     std::vector<std::string> added, order;
     for (const auto& item : after.items()) {
-      if (before.contains(item.key())) {
+      if (kept_keys.contains(item.key())) {
         if (!added.empty()) return false;  // a new member before an old one
         order.push_back(item.key());
       } else {
@@ -202,12 +227,13 @@ class Patcher {
     }
     if (kept.empty() || order != kept) return false;
     const std::size_t last = count - 1;
-    const bool last_kept = after.contains(keys[last]);
-    if (!last_kept && (!added.empty() || !after.contains(keys[last - 1]))) return false;
+    if (!now[last] && (!added.empty() || !now[last - 1])) return false;
 
     for (std::size_t i = 0; i < count; ++i) {
-      if (after.contains(keys[i])) {
-        Diff(node.Items[i], before[keys[i]], after[keys[i]]);
+      if (now[i]) {
+        if (*now[i] != keys[i])
+          edits_.push_back({node.KeyStarts[i], node.KeyEnds[i], Json(*now[i]).dump()});
+        Diff(node.Items[i], before[keys[i]], after[*now[i]]);
       } else if (i < last) {
         RemoveMember(node, i);
       } else {

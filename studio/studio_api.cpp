@@ -208,6 +208,16 @@ HttpResponse StudioApi::Post(const std::string& path, const Json& body) {
     if (edits == nullptr || !edits->is_array())
       return Error(400, "expected {\"edits\": [{\"path\": [...], \"value\": ...}, ...]}");
     run([&] { return engine_.Edits(*edits); });
+  } else if (path == "/api/rename") {
+    const Json* from = Member(body, "from");
+    const Json* to = Member(body, "to");
+    if (from == nullptr || to == nullptr || !from->is_string() || !to->is_string())
+      return Error(400, "expected {\"from\": a channel's name, \"to\": its new name}");
+    std::size_t rewritten = 0;
+    run([&] {
+      return engine_.RenameChannel(from->get<std::string>(), to->get<std::string>(), &rewritten);
+    });
+    extra["links"] = rewritten;
   } else if (path == "/api/undo") {
     run([&] { return engine_.Undo(); });
   } else if (path == "/api/redo") {

@@ -140,6 +140,10 @@ class StudioEngine {
   // Several edits ({"path", "value"} each, made in turn) as one step of the history, all or
   // nothing: a refusal names the failing edit's path and changes nothing.
   Outcome Edits(const apescene::Json& edits);
+  // Renames the channel `from` to `to` where it stands among "channels", every place that names it
+  // following (channel_rename.h), as one step of the history; *rewritten counts those places. A
+  // missing channel, a name taken already or one no channel may have is refused.
+  Outcome RenameChannel(const std::string& from, const std::string& to, std::size_t* rewritten);
   // Writes the viewport's view into the scene's camera ("eye" and "target") as one edit; the
   // viewport then shows the scene's camera, which is that view.
   Outcome CameraFromView();

@@ -124,6 +124,8 @@ TEST_F(StudioApiTest, BadBodiesAreRefusedWithAReason) {
       {"an export from nowhere", "POST", "/api/export", R"({"folder": "x", "camera": "side"})", 400},
       {"a picture without a name", "GET", "/api/texture", "", 400},
       {"edits that are no list", "POST", "/api/edits", R"({"edits": {"path": ["fps"], "value": 1}})", 400},
+      {"a rename without the new name", "POST", "/api/rename", R"({"from": "nozzle", "to": 5})", 400},
+      {"a rename to a name taken", "POST", "/api/rename", R"({"from": "nozzle", "to": "floor"})", 422},
       {"edits of which one is refused", "POST", "/api/edits", R"({"edits": [{"path": ["fps"], "value": 60}, {"path": ["fps", 1], "value": 1}]})", 422},
   };
   // clang-format on
@@ -161,6 +163,10 @@ TEST_F(StudioApiTest, AnswersCarryWhatThePageNeeds) {
   EXPECT_EQ(std::make_tuple(edits["ok"], edits["state"]["undo"], edits["state"]["fps"]),
             std::make_tuple(true, 2, 24));
   EXPECT_EQ(edits["state"]["stats"]["emitters"][0]["channel"], "sparks");
+  const Json rename =
+      JsonOf(api_->Handle(Request("POST", "/api/rename", R"({"from": "nozzle", "to": "jet"})")));
+  EXPECT_EQ(std::make_tuple(rename["ok"], rename["links"], rename["state"]["undo"]),
+            std::make_tuple(true, 1, 3));
   const Json overlays = JsonOf(api_->Handle(Request("GET", "/api/overlays")));
   EXPECT_EQ(overlays["colliders"][0]["movePath"],
             Json::parse(R"(["channels", "ground", "colliders", 0, "point"])"));
@@ -187,7 +193,7 @@ TEST_F(StudioApiTest, AnswersCarryWhatThePageNeeds) {
     kinds += (*sparks)["links"][index]["kind"].get<std::string>() + " ";
   EXPECT_EQ(kinds, "channel matrix yesno number vector envelope channel ");
   EXPECT_EQ((*sparks)["links"][6]["value"], 123);
-  EXPECT_EQ((*sparks)["links"][0]["choices"], Json::array({"floor", "nozzle"}));
+  EXPECT_EQ((*sparks)["links"][0]["choices"], Json::array({"floor", "jet"}));
   EXPECT_TRUE((*sparks)["links"][53]["many"].get<bool>());
 }
 

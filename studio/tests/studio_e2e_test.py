@@ -123,10 +123,13 @@ class StudioBrowser:
             self.browser.find_element(By.ID, 'play').click()
         self.wait_for(lambda b: self.script('window.studio.state.playing') == playing)
 
-    def document(self):
+    def document(self, part='d'):
+        """The scene's document d, or `part` of it written in JavaScript (the driver's objects lose the
+        order of keys: Object.keys(d.channels) keeps it)."""
         return self.browser.execute_async_script(
             "const done = arguments[0]; fetch('/api/document', {headers: {'X-Studio-Token': "
-            "document.querySelector('meta[name=studio-token]').content}}).then(r => r.json()).then(done);")
+            "document.querySelector('meta[name=studio-token]').content}}).then(r => r.json())"
+            ".then((d) => done(" + part + "));")
 
     def links(self):
         return self.document()['channels']['sparks']['links']
@@ -423,8 +426,8 @@ class StudioPage(StudioBrowser, unittest.TestCase):
         box.send_keys(Keys.CONTROL, 'a')
         box.send_keys(name, Keys.ENTER)
 
-    # Channels added, duplicated, renamed (every link follows) and removed (links unlinked), each
-    # one undo step; a refused change is said beside the buttons.
+    # Channels added, duplicated, renamed (at its place, every link follows) and removed (links
+    # unlinked), each one undo step; a refused change is said beside the buttons.
     def test_15_channels_added_renamed_and_removed(self):
         with open(ARGS.scene) as source:
             self.open_scene('built.json', source.read())
@@ -436,9 +439,12 @@ class StudioPage(StudioBrowser, unittest.TestCase):
         self.structure('duplicate-channel')
         self.wait_for(lambda b: self.channels().get('attractor_copy') == self.channels()['attractor'], 'duplicated')
         self.select_channel('attractor')
+        order = [('pull' if name == 'attractor' else name) for name in self.document('Object.keys(d.channels)')]
         self.structure('rename-channel', 'pull')
         self.wait_for(lambda b: self.channels()['sparks']['links']['Attractors'] == ['pull'], 'the link follows')
-        self.assertNotIn('attractor', self.channels())
+        self.assertEqual(self.document('Object.keys(d.channels)'), order, 'the renamed channel stays at its place')
+        self.wait_for(lambda b: b.find_element(By.ID, 'structure-message').text ==
+                      'renamed attractor to pull and 1 link naming it', 'said so')
         self.select_channel('pull')
         self.structure('rename-channel', 'attractor_copy')
         self.wait_for(lambda b: 'exists already' in b.find_element(By.ID, 'structure-message').text, 'refused')

@@ -169,6 +169,73 @@ TEST_F(StudioEngineTest, SeveralEditsAreOneStepAllOrNothing) {
   EXPECT_GT(engine_->State()["stats"]["fps"].get<double>(), 0.0);
 }
 
+// A rename changes only the channel's key, where it stands, and every place naming it (a link, a
+// list entry, a mesh collider, also inside a channel written inline): the effect is the same, a
+// save changes only those names in the file, and undo and redo take it back and forth in one step.
+TEST_F(StudioEngineTest, RenamesKeepTheChannelsPlaceAndItsLinks) {
+  ASSERT_TRUE(Open("null"));
+  const auto read = [&] {
+    std::ifstream file(folder_.File("fountain.json"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  std::string text = read();
+  text.insert(text.find("\"nozzle\": {"), "// where the sparks start\n    ");
+  text.insert(text.find("\"colliders\""),
+              R"("links": {"Collision Objects": ["floor", "nozzle"]},
+      )");
+  text.insert(text.find("{\"shape\": \"plane\""), R"({"shape": "mesh", "mesh": "nozzle"}, )");
+  text.insert(text.find("\"spark\": {"), R"("jet": {"type": "AdvancedParticleEmitter", "links": {
+      "Emitter": "nozzle", "ParticleCount": 50, "MultiCollisionManager": {
+        "type": "MultiCollisionManager", "colliders": [{"shape": "mesh", "mesh": "nozzle"}]}}},
+    )");
+  std::ofstream(folder_.File("fountain.json"), std::ios::binary) << text;
+  ASSERT_TRUE(engine_->OpenFile("fountain.json", /*discard=*/true).Ok);
+  ASSERT_TRUE(engine_->Seek(10).Ok);
+  const Json before = engine_->Document();
+  const Json stats = engine_->State()["stats"];
+  const auto renamed = [](std::string from_text) {
+    for (std::size_t at = 0; (at = from_text.find("\"nozzle\"", at)) != std::string::npos;)
+      from_text.replace(at, 8, "\"jet nozzle\"");
+    return from_text;
+  };
+
+  const struct {
+    const char* From;
+    std::string To;
+    const char* Message;  // part of the refusal
+  } refused[] = {
+      {"nozzle", "floor", "a channel named \"floor\" exists already"},
+      {"nozzle", "", "needs a name"},
+      {"nozzle", "camera.eye", "reserved for the camera's eye"},
+      {"nozzle", std::string(201, 'n'), "at most 200 bytes"},
+      {"nozzle", "nozzle", "named \"nozzle\" already"},
+      {"nozle", "pipe", "no channel named \"nozle\""},
+  };
+  for (const auto& c : refused) {
+    std::size_t links = 9;
+    const Outcome outcome = engine_->RenameChannel(c.From, c.To, &links);
+    EXPECT_FALSE(outcome.Ok) << c.Message;
+    EXPECT_THAT(outcome.Message, HasSubstr(c.Message));
+    EXPECT_EQ(std::make_tuple(links, engine_->State()["undo"], engine_->Document() == before),
+              std::make_tuple(0u, 0, true))
+        << c.Message;
+  }
+
+  std::size_t links = 0;
+  ASSERT_TRUE(engine_->RenameChannel("nozzle", "jet nozzle", &links).Ok);
+  EXPECT_EQ(links, 5u);
+  const std::string after = engine_->Document().dump();
+  EXPECT_EQ(after, renamed(before.dump()));
+  EXPECT_EQ(std::make_tuple(engine_->Frame(), engine_->State()["stats"], engine_->State()["undo"]),
+            std::make_tuple(10, stats, 1));
+  ASSERT_TRUE(engine_->Save("").Ok);
+  EXPECT_EQ(read(), renamed(text));
+  ASSERT_TRUE(engine_->Undo().Ok);
+  EXPECT_EQ(engine_->Document().dump(), before.dump());
+  ASSERT_TRUE(engine_->Redo().Ok);
+  EXPECT_EQ(engine_->Document().dump(), after);
+}
+
 // A frame reached by simulating the frames before it without drawing them is the frame played
 // through, drawn every frame: with a second emitter born on the first one's particles, and after
 // every particle died unseen (the emitter cannot tell the vertices those frames left: the run is

@@ -1,5 +1,6 @@
 // ---- Structure: add, duplicate, rename and remove channels; collider shapes; link lists; copy
-// and paste of a channel's settings. Each change is one undo step (/api/edits, all or none).
+// and paste of a channel's settings. Each change is one undo step (/api/edits, all or none; a
+// rename through /api/rename).
 
 // What a new channel of each kind starts as: something that shows at once.
 const kNewChannels = [
@@ -54,22 +55,21 @@ async function structureEdit(edits, done) {
 }
 
 // Every place that names `name`: links (one channel, or an entry of a list) and mesh colliders.
-// Each comes with the edit that rewrites it to `renamed` (null: unlinks it, drops it from a list).
-function referencesTo(channels, name, renamed) {
+// Each comes with the edit that unlinks it (a list loses the entry, a mesh collider goes).
+function referencesTo(channels, name) {
   const found = [];
   for (const [owner, definition] of Object.entries(channels)) {
     if (owner === name || !definition || typeof definition !== 'object') continue;
     for (const [key, value] of Object.entries(definition.links || {})) {
       const path = ['channels', owner, 'links', key];
-      if (value === name) found.push({ where: owner + ' \u203a ' + key, path, value: renamed });
+      if (value === name) found.push({ where: owner + ' \u203a ' + key, path, value: null });
       if (Array.isArray(value) && value.includes(name)) {
-        const list = renamed === null ? value.filter((v) => v !== name) : value.map((v) => (v === name ? renamed : v));
+        const list = value.filter((v) => v !== name);
         found.push({ where: owner + ' \u203a ' + key, path, value: list.length ? list : null });
       }
     }
     if (Array.isArray(definition.colliders) && definition.colliders.some((c) => c && c.mesh === name)) {
-      const colliders = renamed === null ? definition.colliders.filter((c) => !c || c.mesh !== name)
-                                         : definition.colliders.map((c) => (c && c.mesh === name ? Object.assign({}, c, { mesh: renamed }) : c));
+      const colliders = definition.colliders.filter((c) => !c || c.mesh !== name);
       found.push({ where: owner + ' \u203a colliders', path: ['channels', owner, 'colliders'], value: colliders });
     }
   }
@@ -110,25 +110,24 @@ async function duplicateChannel() {
   }
 }
 
+// The engine renames the channel where it stands and rewrites every link naming it, in one step.
 async function renameChannel() {
-  const channels = (await sceneDocument()).channels || {};
   const name = studio.selected;
-  if (!channels[name]) return structureMessage('pick a channel to rename', true);
+  if (!((await sceneDocument()).channels || {})[name]) return structureMessage('pick a channel to rename', true);
   const renamed = await askName('Rename ' + name + ' to:', name, 'Rename');
   if (!renamed || renamed === name) return;
-  if (renamed in channels || renamed === 'camera.eye') return structureMessage('a channel named ' + renamed + ' exists already', true);
-  const references = referencesTo(channels, name, renamed);
-  const edits = [{ path: ['channels', renamed], value: channels[name] }, { path: ['channels', name], value: null },
-                 ...references.map(({ path, value }) => ({ path, value }))];
-  const also = references.length ? ' and ' + references.length + ' link' + (references.length > 1 ? 's' : '') + ' naming it' : '';
-  if (await structureEdit(edits, 'renamed ' + name + ' to ' + renamed + also)) studio.selected = renamed;
+  const answer = await sendEdit('/api/rename', { from: name, to: renamed });
+  const links = answer.links || 0;
+  const also = links ? ' and ' + links + ' link' + (links > 1 ? 's' : '') + ' naming it' : '';
+  structureMessage(answer.ok ? 'renamed ' + name + ' to ' + renamed + also : answer.error, !answer.ok);
+  if (answer.ok) studio.selected = renamed;
 }
 
 async function removeChannel() {
   const channels = (await sceneDocument()).channels || {};
   const name = studio.selected;
   if (!channels[name]) return structureMessage('pick a channel to remove', true);
-  const references = referencesTo(channels, name, null);
+  const references = referencesTo(channels, name);
   const question = 'Remove ' + name + '?' + (references.length ?
     ' These name it and are unlinked with it: ' + references.map((r) => r.where).join(', ') + '.' : '');
   if (await ask(question, ['Remove', 'Cancel']) !== 'Remove') return;
