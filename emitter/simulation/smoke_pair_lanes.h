@@ -1,6 +1,6 @@
-// Internal to emitter/simulation. Smoke pairs evaluated eight at a time: each lane does the float
-// and double operations of EvaluatePair in the same order (the curves through block_curves.h), so
-// every lane gives the bits the pair would give alone. Built for AVX2 and for the plain
+// Internal to emitter/simulation. Smoke pairs found and evaluated eight at a time: each lane does
+// the float and double operations of the pair alone in the same order (the curves through
+// block_curves.h), so every lane gives the pair's bits. Built for AVX2 and for the plain
 // instruction set, the one the processor runs chosen once (emitter/block_variant.h).
 #pragma once
 
@@ -40,5 +40,21 @@ struct PairBatch {
 // Evaluates the first `count` pairs of the batch (a multiple of eight, at most kSize) at
 // `strength`; lanes past the pairs must hold finite differences.
 void EvaluatePairLanes(const PairLanes& lanes, float strength, int count, PairBatch* batch);
+
+// Grid entries by cell (positions and pool indexes), with a block of room after the last.
+struct GridEntries {
+  const float* X;
+  const float* Y;
+  const float* Z;
+  const std::int32_t* Index;
+};
+
+// Appends to lower[n...] the indexes of the entries [begin, end) whose squared distance from the
+// entry `from` (as the float sum of the squared differences in x, y, z order) is below
+// `reachSquared`, in entry order. Writes whole blocks: lower must have room for kLanes past the
+// last one appended. Returns the new n, or -1 (with lower[capacity...] untouched) when a block
+// would not fit below `capacity`.
+int ListNear(const GridEntries& entries, int from, int begin, int end, float reachSquared,
+             std::int32_t* lower, int n, int capacity);
 
 }  // namespace sim

@@ -267,33 +267,11 @@ void SmokePairGrid::Build(const std::vector<Particle>& pool, int count,
 
 bool SmokePairGrid::ListSpan(int begin, int end, int higher, int* pairs) {
   const int capacity = std::min(static_cast<int>(Partners_.size()), kMaximumListedPairs);
-  const float reachSquared = ReachSquared_;
-  const float px = X_[higher], py = Y_[higher], pz = Z_[higher];
-  std::int32_t* lower = PairLower_.data();
-  int n = *pairs;
-  for (int base = begin; base < end; base += kBlock) {
-    // Room for a whole block, so that every lane may be written before it is counted.
-    if (n + kBlock > capacity) return false;
-    const float* x = X_.data() + base;
-    const float* y = Y_.data() + base;
-    const float* z = Z_.data() + base;
-    // A whole block screened at once (the squares are those of the lower particle's distance,
-    // whose components are the negations of these); lanes past the span never count.
-    const int lanes = std::min(kBlock, end - base);
-    std::int32_t near[kBlock];
-    for (int k = 0; k < kBlock; ++k) {
-      const float dx = px - x[k];
-      const float dy = py - y[k];
-      const float dz = pz - z[k];
-      near[k] = (dx * dx + dy * dy + dz * dz < reachSquared) & (k < lanes);
-    }
-    // Every lane written, only the near ones kept: no branch on a lane.
-    const std::int32_t* index = Index_.data() + base;
-    for (int k = 0; k < kBlock; ++k) {
-      lower[n] = index[k];
-      n += near[k];
-    }
-  }
+  // The squares are those of the lower particle's distance, whose components are the negations
+  // of these.
+  const int n = ListNear({X_.data(), Y_.data(), Z_.data(), Index_.data()}, higher, begin, end,
+                         ReachSquared_, PairLower_.data(), *pairs, capacity);
+  if (n < 0) return false;
   *pairs = n;
   return true;
 }
