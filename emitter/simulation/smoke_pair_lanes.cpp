@@ -27,22 +27,26 @@ constexpr std::array<std::uint32_t, 256> PackedLaneTable() {
 constexpr std::array<std::uint32_t, 256> kPackedLanes = PackedLaneTable();
 
 // Every lane written, only the near ones kept: no branch on a lane.
-APE_BLOCK_STEP int ListNearPlain(const GridEntries& e, int from, int begin, int end,
-                                 float reachSquared, std::int32_t* lower, int n, int capacity) {
+APE_BLOCK_STEP int ListNearPlain(const GridEntries& e, int from, const EntrySpan* spans,
+                                 int spanCount, float reachSquared, std::int32_t* lower, int n,
+                                 int capacity) {
   const float px = e.X[from], py = e.Y[from], pz = e.Z[from];
-  for (int base = begin; base < end; base += blocks::kLanes) {
-    if (n + blocks::kLanes > capacity) return -1;
-    const int lanes = std::min(blocks::kLanes, end - base);
-    std::int32_t near[blocks::kLanes];
-    for (int k = 0; k < blocks::kLanes; ++k) {
-      const float dx = px - e.X[base + k];
-      const float dy = py - e.Y[base + k];
-      const float dz = pz - e.Z[base + k];
-      near[k] = (dx * dx + dy * dy + dz * dz < reachSquared) & (k < lanes);
-    }
-    for (int k = 0; k < blocks::kLanes; ++k) {
-      lower[n] = e.Index[base + k];
-      n += near[k];
+  for (int s = 0; s < spanCount; ++s) {
+    const int end = spans[s].End;
+    for (int base = spans[s].Begin; base < end; base += blocks::kLanes) {
+      if (n + blocks::kLanes > capacity) return -1;
+      const int lanes = std::min(blocks::kLanes, end - base);
+      std::int32_t near[blocks::kLanes];
+      for (int k = 0; k < blocks::kLanes; ++k) {
+        const float dx = px - e.X[base + k];
+        const float dy = py - e.Y[base + k];
+        const float dz = pz - e.Z[base + k];
+        near[k] = (dx * dx + dy * dy + dz * dz < reachSquared) & (k < lanes);
+      }
+      for (int k = 0; k < blocks::kLanes; ++k) {
+        lower[n] = e.Index[base + k];
+        n += near[k];
+      }
     }
   }
   return n;
@@ -50,44 +54,48 @@ APE_BLOCK_STEP int ListNearPlain(const GridEntries& e, int from, int begin, int 
 
 #ifdef APE_BLOCK_AVX2_BUILD
 // The near lanes' indexes packed to the front of one vector by a permutation, and stored whole.
-APE_BLOCK_AVX2 int ListNearAvx2(const GridEntries& e, int from, int begin, int end,
-                                float reachSquared, std::int32_t* lower, int n, int capacity) {
+APE_BLOCK_AVX2 int ListNearAvx2(const GridEntries& e, int from, const EntrySpan* spans,
+                                int spanCount, float reachSquared, std::int32_t* lower, int n,
+                                int capacity) {
   const __m256 px = _mm256_set1_ps(e.X[from]);
   const __m256 py = _mm256_set1_ps(e.Y[from]);
   const __m256 pz = _mm256_set1_ps(e.Z[from]);
   const __m256 reach = _mm256_set1_ps(reachSquared);
   const __m256i shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
   const __m256i lane = _mm256_set1_epi32(7);
-  for (int base = begin; base < end; base += blocks::kLanes) {
-    if (n + blocks::kLanes > capacity) return -1;
-    const __m256 dx = _mm256_sub_ps(px, _mm256_loadu_ps(e.X + base));
-    const __m256 dy = _mm256_sub_ps(py, _mm256_loadu_ps(e.Y + base));
-    const __m256 dz = _mm256_sub_ps(pz, _mm256_loadu_ps(e.Z + base));
-    const __m256 squared = _mm256_add_ps(
-        _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
-    const int lanes = std::min(blocks::kLanes, end - base);
-    const unsigned near =
-        static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(squared, reach, _CMP_LT_OQ))) &
-        ((1u << lanes) - 1u);
-    const __m256i order = _mm256_and_si256(
-        _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(kPackedLanes[near])), shifts), lane);
-    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e.Index + base));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lower + n),
-                        _mm256_permutevar8x32_epi32(index, order));
-    n += std::popcount(near);
+  for (int s = 0; s < spanCount; ++s) {
+    const int end = spans[s].End;
+    for (int base = spans[s].Begin; base < end; base += blocks::kLanes) {
+      if (n + blocks::kLanes > capacity) return -1;
+      const __m256 dx = _mm256_sub_ps(px, _mm256_loadu_ps(e.X + base));
+      const __m256 dy = _mm256_sub_ps(py, _mm256_loadu_ps(e.Y + base));
+      const __m256 dz = _mm256_sub_ps(pz, _mm256_loadu_ps(e.Z + base));
+      const __m256 squared = _mm256_add_ps(
+          _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+      const int lanes = std::min(blocks::kLanes, end - base);
+      const unsigned near =
+          static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(squared, reach, _CMP_LT_OQ))) &
+          ((1u << lanes) - 1u);
+      const __m256i order = _mm256_and_si256(
+          _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(kPackedLanes[near])), shifts), lane);
+      const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e.Index + base));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(lower + n),
+                          _mm256_permutevar8x32_epi32(index, order));
+      n += std::popcount(near);
+    }
   }
   return n;
 }
 #else
-int ListNearAvx2(const GridEntries& e, int from, int begin, int end, float reachSquared,
-                 std::int32_t* lower, int n, int capacity) {
-  return ListNearPlain(e, from, begin, end, reachSquared, lower, n, capacity);
+int ListNearAvx2(const GridEntries& e, int from, const EntrySpan* spans, int spanCount,
+                 float reachSquared, std::int32_t* lower, int n, int capacity) {
+  return ListNearPlain(e, from, spans, spanCount, reachSquared, lower, n, capacity);
 }
 #endif
 
-int ListNearBase(const GridEntries& e, int from, int begin, int end, float reachSquared,
-                 std::int32_t* lower, int n, int capacity) {
-  return ListNearPlain(e, from, begin, end, reachSquared, lower, n, capacity);
+int ListNearBase(const GridEntries& e, int from, const EntrySpan* spans, int spanCount,
+                 float reachSquared, std::int32_t* lower, int n, int capacity) {
+  return ListNearPlain(e, from, spans, spanCount, reachSquared, lower, n, capacity);
 }
 
 const auto kListNear = blocks::Choose(&ListNearAvx2, &ListNearBase);
@@ -182,9 +190,9 @@ void EvaluatePairLanes(const PairLanes& lanes, float strength, int count, PairBa
   kEvaluate(lanes, strength, count, batch);
 }
 
-int ListNear(const GridEntries& entries, int from, int begin, int end, float reachSquared,
-             std::int32_t* lower, int n, int capacity) {
-  return kListNear(entries, from, begin, end, reachSquared, lower, n, capacity);
+int ListNear(const GridEntries& entries, int from, const EntrySpan* spans, int spanCount,
+             float reachSquared, std::int32_t* lower, int n, int capacity) {
+  return kListNear(entries, from, spans, spanCount, reachSquared, lower, n, capacity);
 }
 
 }  // namespace sim

@@ -49,12 +49,16 @@ struct GridEntries {
   const std::int32_t* Index;
 };
 
-// Appends to lower[n...] the indexes of the entries [begin, end) whose squared distance from the
+// Entries [Begin, End) of one cell.
+struct EntrySpan {
+  std::int32_t Begin, End;
+};
+
+// Appends to lower[n...] the indexes of the entries of `spans` whose squared distance from the
 // entry `from` (as the float sum of the squared differences in x, y, z order) is below
-// `reachSquared`, in entry order. Writes whole blocks: lower must have room for kLanes past the
-// last one appended. Returns the new n, or -1 (with lower[capacity...] untouched) when a block
-// would not fit below `capacity`.
-int ListNear(const GridEntries& entries, int from, int begin, int end, float reachSquared,
-             std::int32_t* lower, int n, int capacity);
+// `reachSquared`, in the spans' order. Writes whole blocks: lower must have room for kLanes past
+// the last one appended. Returns the new n, or -1 when a block would not fit below `capacity`.
+int ListNear(const GridEntries& entries, int from, const EntrySpan* spans, int spanCount,
+             float reachSquared, std::int32_t* lower, int n, int capacity);
 
 }  // namespace sim

@@ -265,17 +265,6 @@ void SmokePairGrid::Build(const std::vector<Particle>& pool, int count,
   if (Listed_) PreparePairLanes(envelopes, Lanes_.get());
 }
 
-bool SmokePairGrid::ListSpan(int begin, int end, int higher, int* pairs) {
-  const int capacity = std::min(static_cast<int>(Partners_.size()), kMaximumListedPairs);
-  // The squares are those of the lower particle's distance, whose components are the negations
-  // of these.
-  const int n = ListNear({X_.data(), Y_.data(), Z_.data(), Index_.data()}, higher, begin, end,
-                         ReachSquared_, PairLower_.data(), *pairs, capacity);
-  if (n < 0) return false;
-  *pairs = n;
-  return true;
-}
-
 void SmokePairGrid::CellGaps(float v, double origin, int cell, double (&gap)[3]) const {
   const double within = (static_cast<double>(v) - origin) * InverseCell_ - cell;
   gap[0] = within * within;
@@ -288,6 +277,8 @@ bool SmokePairGrid::ListPartners(int count) {
   // A cell's entries ascend by index, and records are listed in ascending index: the entries
   // of lower index lead each cell up to its cursor, which passes each entry once it is listed.
   std::copy(CellStart_.begin(), CellStart_.begin() + cells, Cursor_.begin());
+  const int capacity = std::min(static_cast<int>(Partners_.size()), kMaximumListedPairs);
+  const GridEntries entries{X_.data(), Y_.data(), Z_.data(), Index_.data()};
   int pairs = 0;
   for (int j = 0; j < count; ++j) {
     const int higher = EntryOf_[j];
@@ -303,6 +294,8 @@ bool SmokePairGrid::ListPartners(int count) {
     CellGaps(X_[higher], OriginX_, cx, gapX);
     CellGaps(Y_[higher], OriginY_, cy, gapY);
     CellGaps(Z_[higher], OriginZ_, cz, gapZ);
+    EntrySpan spans[27];
+    int spanCount = 0;
     for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, CellsZ_ - 1); ++z) {
       for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, CellsY_ - 1); ++y) {
         const double gapYZ = gapZ[z - cz + 1] + gapY[y - cy + 1];
@@ -310,10 +303,15 @@ bool SmokePairGrid::ListPartners(int count) {
         for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, CellsX_ - 1); ++x) {
           if (gapYZ + gapX[x - cx + 1] > CellReachSquared_) continue;
           const auto c = static_cast<std::size_t>((z * CellsY_ + y) * CellsX_ + x);
-          if (!ListSpan(CellStart_[c], Cursor_[c], higher, &pairs)) return false;
+          spans[spanCount++] = {CellStart_[c], Cursor_[c]};
         }
       }
     }
+    // The squares are those of the lower particle's distance, whose components are the
+    // negations of these.
+    pairs = ListNear(entries, higher, spans, spanCount, ReachSquared_, PairLower_.data(), pairs,
+                     capacity);
+    if (pairs < 0) return false;
     ++Cursor_[static_cast<std::size_t>(cell)];
     PairsEnd_[j] = pairs;
   }

@@ -155,9 +155,6 @@ class SmokePairGrid {
   void CellGaps(float v, double origin, int cell, double (&gap)[3]) const;
   // Lists every particle's partners of higher index; false when they do not fit.
   bool ListPartners(int count);
-  // Adds the pairs of the entry `higher` with the entries [begin, end) of lower index; false
-  // when the lists are full.
-  bool ListSpan(int begin, int end, int higher, int* pairs);
   int CellCoordinate(float v, double origin, int cells) const;
   // The pair stage of `index` from its list; false (nothing done) when it has moved since the
   // grid was built.
