@@ -14,18 +14,6 @@ namespace sim {
 
 namespace {
 
-// Per 8-bit mask, the positions of its set bits in ascending order, four bits each.
-constexpr std::array<std::uint32_t, 256> PackedLaneTable() {
-  std::array<std::uint32_t, 256> table{};
-  for (unsigned mask = 0; mask < 256; ++mask) {
-    int slot = 0;
-    for (unsigned lane = 0; lane < 8; ++lane)
-      if (mask >> lane & 1u) table[mask] |= lane << (4 * slot++);
-  }
-  return table;
-}
-constexpr std::array<std::uint32_t, 256> kPackedLanes = PackedLaneTable();
-
 // Every lane written, only the near ones kept: no branch on a lane.
 APE_BLOCK_STEP int ListNearPlain(const GridEntries& e, int from, const EntrySpan* spans,
                                  int spanCount, float reachSquared, std::int32_t* lower, int n,
@@ -53,6 +41,18 @@ APE_BLOCK_STEP int ListNearPlain(const GridEntries& e, int from, const EntrySpan
 }
 
 #ifdef APE_BLOCK_AVX2_BUILD
+// Per 8-bit mask, the positions of its set bits in ascending order, four bits each.
+constexpr std::array<std::uint32_t, 256> PackedLaneTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    int slot = 0;
+    for (unsigned lane = 0; lane < 8; ++lane)
+      if (mask >> lane & 1u) table[mask] |= lane << (4 * slot++);
+  }
+  return table;
+}
+constexpr std::array<std::uint32_t, 256> kPackedLanes = PackedLaneTable();
+
 // The near lanes' indexes packed to the front of one vector by a permutation, and stored whole.
 APE_BLOCK_AVX2 int ListNearAvx2(const GridEntries& e, int from, const EntrySpan* spans,
                                 int spanCount, float reachSquared, std::int32_t* lower, int n,
@@ -62,7 +62,7 @@ APE_BLOCK_AVX2 int ListNearAvx2(const GridEntries& e, int from, const EntrySpan*
   const __m256 pz = _mm256_set1_ps(e.Z[from]);
   const __m256 reach = _mm256_set1_ps(reachSquared);
   const __m256i shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-  const __m256i lane = _mm256_set1_epi32(7);
+  const __m256i laneBits = _mm256_set1_epi32(7);
   for (int s = 0; s < spanCount; ++s) {
     const int end = spans[s].End;
     for (int base = spans[s].Begin; base < end; base += blocks::kLanes) {
@@ -77,7 +77,8 @@ APE_BLOCK_AVX2 int ListNearAvx2(const GridEntries& e, int from, const EntrySpan*
           static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(squared, reach, _CMP_LT_OQ))) &
           ((1u << lanes) - 1u);
       const __m256i order = _mm256_and_si256(
-          _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(kPackedLanes[near])), shifts), lane);
+          _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(kPackedLanes[near])), shifts),
+          laneBits);
       const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e.Index + base));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(lower + n),
                           _mm256_permutevar8x32_epi32(index, order));
