@@ -158,16 +158,12 @@ APE_BLOCK_STEP void Evaluate(const PairLanes& lanes, float strength, int count, 
   }
 }
 
+// Eight-lane vectors of the plain instruction set take longer than the pairs one by one: only
+// the AVX2 build evaluates lanes.
 APE_BLOCK_AVX2 void EvaluateAvx2(const PairLanes& lanes, float strength, int count,
                                  PairBatch* batch) {
   Evaluate(lanes, strength, count, batch);
 }
-
-void EvaluatePlain(const PairLanes& lanes, float strength, int count, PairBatch* batch) {
-  Evaluate(lanes, strength, count, batch);
-}
-
-const auto kEvaluate = blocks::Choose(&EvaluateAvx2, &EvaluatePlain);
 
 }  // namespace
 
@@ -177,7 +173,7 @@ void PreparePairLanes(const PairEnvelopes& envelopes, PairLanes* lanes) {
   const DistanceEnvelope& attraction = envelopes.Attraction;
   PrepareCurve(repulsion.View, &lanes->Repulsion);
   PrepareCurve(attraction.View, &lanes->Attraction);
-  lanes->Usable = lanes->Repulsion.Kind != BlockCurve::Form::General &&
+  lanes->Usable = blocks::UseAvx2() && lanes->Repulsion.Kind != BlockCurve::Form::General &&
                   lanes->Attraction.Kind != BlockCurve::Form::General;
   lanes->HasRepulsion = repulsion.Envelope != nullptr;
   lanes->HasAttraction = attraction.Envelope != nullptr;
@@ -188,7 +184,7 @@ void PreparePairLanes(const PairEnvelopes& envelopes, PairLanes* lanes) {
 }
 
 void EvaluatePairLanes(const PairLanes& lanes, float strength, int count, PairBatch* batch) {
-  kEvaluate(lanes, strength, count, batch);
+  EvaluateAvx2(lanes, strength, count, batch);
 }
 
 int ListNear(const GridEntries& entries, int from, const EntrySpan* spans, int spanCount,

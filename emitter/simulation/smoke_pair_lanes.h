@@ -1,7 +1,8 @@
 // Internal to emitter/simulation. Smoke pairs found and evaluated eight at a time: each lane does
 // the float and double operations of the pair alone in the same order (the curves through
-// block_curves.h), so every lane gives the pair's bits. Built for AVX2 and for the plain
-// instruction set, the one the processor runs chosen once (emitter/block_variant.h).
+// block_curves.h), so every lane gives the pair's bits. The search is built for AVX2 and for the
+// plain instruction set, the one the processor runs chosen once (emitter/block_variant.h); the
+// evaluation for AVX2 only.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,8 @@ struct PairEnvelopes;
 
 // The pair envelopes laid out for the lanes, for one logic step.
 struct PairLanes {
-  // Both curves are prepared (not sampled through the general path): lanes can sample them.
+  // The processor runs the AVX2 build and both curves are prepared (not sampled through the
+  // general path): lanes can sample them.
   bool Usable = false;
   BlockCurve Repulsion, Attraction;
   // An envelope acts strictly inside its range, and only when present.
@@ -38,7 +40,7 @@ struct PairBatch {
 };
 
 // Evaluates the first `count` pairs of the batch (a multiple of eight, at most kSize) at
-// `strength`; lanes past the pairs must hold finite differences.
+// `strength`, for usable lanes only; lanes past the pairs must hold finite differences.
 void EvaluatePairLanes(const PairLanes& lanes, float strength, int count, PairBatch* batch);
 
 // Grid entries by cell (positions and pool indexes), with a block of room after the last.

@@ -456,7 +456,8 @@ void SmokePairGrid::EvaluateListed(const Particle* records, const D3DXVECTOR3& p
     EvaluatePairLanes(*Lanes_, strength, lanes, &batch);
     return;
   }
-  // A general view samples out of line: pair by pair, only where its envelope acts.
+  // Pair by pair where lanes cannot be used (a general view samples out of line: only where its
+  // envelope acts).
   for (int k = 0; k < count; ++k) {
     const D3DXVECTOR3 d(batch.X[k], batch.Y[k], batch.Z[k]);
     const float r = Length(d);
