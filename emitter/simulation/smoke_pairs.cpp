@@ -8,6 +8,7 @@
 
 #include "channels/envelope/envelope_storage.h"
 #include "channels/smoke/smoke_settings.h"
+#include "emitter/simulation/smoke_pair_lanes.h"
 #include "emitter/simulation/vector_math.h"
 
 namespace sim {
@@ -103,6 +104,9 @@ void AddPairForcesAllPairs(std::vector<Particle>& pool, int count, int index,
   }
 }
 
+SmokePairGrid::SmokePairGrid() = default;
+SmokePairGrid::~SmokePairGrid() = default;
+
 bool SmokePairGrid::Reserve(int count) noexcept {
   if (count <= 0) return true;
   const auto records = static_cast<std::size_t>(count);
@@ -116,12 +120,13 @@ bool SmokePairGrid::Reserve(int count) noexcept {
       Partners_.size() >= pairs)
     return true;
   try {
+    if (!Lanes_) Lanes_ = std::make_unique<PairLanes>();
+    if (!Batch_) Batch_ = std::make_unique<PairBatch>();
     CellOf_.resize(std::max(CellOf_.size(), records));
-    for (auto* perRecord : {&EntryOf_, &ListFill_})
+    for (auto* perRecord : {&EntryOf_, &ListFill_, &PairsEnd_})
       perRecord->resize(std::max(perRecord->size(), records));
     ListStart_.resize(EntryOf_.size() + 1);
-    for (auto* list : {&Partners_, &PairLower_, &PairHigher_})
-      list->resize(std::max(list->size(), pairs));
+    for (auto* list : {&Partners_, &PairLower_}) list->resize(std::max(list->size(), pairs));
     Fill_.resize(std::max(Fill_.size(), cells));
     CellStart_.resize(Fill_.size() + 1);
     Cursor_.resize(Fill_.size());
@@ -140,8 +145,10 @@ bool SmokePairGrid::Reserve(int count) noexcept {
     std::vector<Hit>().swap(Hits_);
     std::vector<std::uint64_t>().swap(Order_);
     for (auto* v :
-         {&EntryOf_, &Cursor_, &ListStart_, &ListFill_, &Partners_, &PairLower_, &PairHigher_})
+         {&EntryOf_, &Cursor_, &ListStart_, &ListFill_, &Partners_, &PairLower_, &PairsEnd_})
       std::vector<std::int32_t>().swap(*v);
+    Lanes_.reset();
+    Batch_.reset();
     return false;
   }
 }
@@ -234,7 +241,7 @@ void SmokePairGrid::Build(const std::vector<Particle>& pool, int count,
   }
   for (int c = 0; c < cells; ++c) CellStart_[c + 1] += CellStart_[c];
   std::copy(CellStart_.begin(), CellStart_.begin() + cells, Fill_.begin());
-  const bool lists = EntryOf_.size() >= static_cast<std::size_t>(count);
+  const bool lists = EntryOf_.size() >= static_cast<std::size_t>(count) && Lanes_ && Batch_;
   for (int i = 0; i < count; ++i) {
     const int cell = CellOf_[i];
     if (lists) EntryOf_[i] = -1;
@@ -255,40 +262,7 @@ void SmokePairGrid::Build(const std::vector<Particle>& pool, int count,
   Built_ = true;
   ++GridSteps;
   Listed_ = lists && ListPartners(count);
-}
-
-bool SmokePairGrid::ListSpan(int begin, int end, int higher, int* pairs) {
-  const int capacity = std::min(static_cast<int>(Partners_.size()), kMaximumListedPairs);
-  const float reachSquared = ReachSquared_;
-  const float px = X_[higher], py = Y_[higher], pz = Z_[higher];
-  std::int32_t* lower = PairLower_.data();
-  std::int32_t* found = PairHigher_.data();
-  int n = *pairs;
-  for (int base = begin; base < end; base += kBlock) {
-    // Room for a whole block, so that every lane may be written before it is counted.
-    if (n + kBlock > capacity) return false;
-    const float* x = X_.data() + base;
-    const float* y = Y_.data() + base;
-    const float* z = Z_.data() + base;
-    // A whole block screened at once (the squares are those of the lower particle's distance,
-    // whose components are the negations of these); lanes past the span never count.
-    const int lanes = std::min(kBlock, end - base);
-    std::int32_t near[kBlock];
-    for (int k = 0; k < kBlock; ++k) {
-      const float dx = px - x[k];
-      const float dy = py - y[k];
-      const float dz = pz - z[k];
-      near[k] = (dx * dx + dy * dy + dz * dz < reachSquared) & (k < lanes);
-    }
-    const std::int32_t* index = Index_.data() + base;
-    for (int k = 0; k < kBlock; ++k) {
-      lower[n] = index[k];
-      found[n] = higher;
-      n += near[k];
-    }
-  }
-  *pairs = n;
-  return true;
+  if (Listed_) PreparePairLanes(envelopes, Lanes_.get());
 }
 
 void SmokePairGrid::CellGaps(float v, double origin, int cell, double (&gap)[3]) const {
@@ -300,11 +274,15 @@ void SmokePairGrid::CellGaps(float v, double origin, int cell, double (&gap)[3])
 
 bool SmokePairGrid::ListPartners(int count) {
   const int cells = CellsX_ * CellsY_ * CellsZ_;
-  // A cell's entries ascend by index: those below the record being listed lead it.
+  // A cell's entries ascend by index, and records are listed in ascending index: the entries
+  // of lower index lead each cell up to its cursor, which passes each entry once it is listed.
   std::copy(CellStart_.begin(), CellStart_.begin() + cells, Cursor_.begin());
+  const int capacity = std::min(static_cast<int>(Partners_.size()), kMaximumListedPairs);
+  const GridEntries entries{X_.data(), Y_.data(), Z_.data(), Index_.data()};
   int pairs = 0;
   for (int j = 0; j < count; ++j) {
     const int higher = EntryOf_[j];
+    PairsEnd_[j] = pairs;
     if (higher < 0) continue;
     const int cell = CellOf_[j];
     const int cx = cell % CellsX_;
@@ -316,29 +294,43 @@ bool SmokePairGrid::ListPartners(int count) {
     CellGaps(X_[higher], OriginX_, cx, gapX);
     CellGaps(Y_[higher], OriginY_, cy, gapY);
     CellGaps(Z_[higher], OriginZ_, cz, gapZ);
+    EntrySpan spans[27];
+    int spanCount = 0;
     for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, CellsZ_ - 1); ++z) {
       for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, CellsY_ - 1); ++y) {
         const double gapYZ = gapZ[z - cz + 1] + gapY[y - cy + 1];
         if (gapYZ > CellReachSquared_) continue;
         for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, CellsX_ - 1); ++x) {
           if (gapYZ + gapX[x - cx + 1] > CellReachSquared_) continue;
-          const int c = (z * CellsY_ + y) * CellsX_ + x;
-          std::int32_t& cursor = Cursor_[static_cast<std::size_t>(c)];
-          const std::int32_t end = CellStart_[static_cast<std::size_t>(c) + 1];
-          while (cursor < end && Index_[static_cast<std::size_t>(cursor)] < j) ++cursor;
-          if (!ListSpan(CellStart_[static_cast<std::size_t>(c)], cursor, higher, &pairs))
-            return false;
+          const auto c = static_cast<std::size_t>((z * CellsY_ + y) * CellsX_ + x);
+          spans[spanCount++] = {CellStart_[c], Cursor_[c]};
         }
       }
     }
+    // The squares are those of the lower particle's distance, whose components are the
+    // negations of these.
+    pairs = ListNear(entries, higher, spans, spanCount, ReachSquared_, PairLower_.data(), pairs,
+                     capacity);
+    if (pairs < 0) return false;
+    ++Cursor_[static_cast<std::size_t>(cell)];
+    PairsEnd_[j] = pairs;
   }
   // Grouped by the lower index, each group keeping the order found: ascending higher index.
   std::fill(ListStart_.begin(), ListStart_.begin() + count + 1, 0);
   for (int p = 0; p < pairs; ++p) ++ListStart_[static_cast<std::size_t>(PairLower_[p]) + 1];
   for (int i = 0; i < count; ++i) ListStart_[i + 1] += ListStart_[i];
   std::copy(ListStart_.begin(), ListStart_.begin() + count, ListFill_.begin());
-  for (int p = 0; p < pairs; ++p)
-    Partners_[static_cast<std::size_t>(ListFill_[PairLower_[p]]++)] = PairHigher_[p];
+  // The lists lie anywhere in a large array: the places of pairs further on are fetched ahead.
+  constexpr int kAhead = 16;
+  for (int j = 0, p = 0; j < count; ++j) {
+    const std::int32_t higher = EntryOf_[j];
+    for (; p < PairsEnd_[j]; ++p) {
+      if (p + kAhead < pairs)
+        __builtin_prefetch(&Partners_[static_cast<std::size_t>(ListFill_[PairLower_[p + kAhead]])],
+                           1);
+      Partners_[static_cast<std::size_t>(ListFill_[PairLower_[p]]++)] = higher;
+    }
+  }
   return true;
 }
 
@@ -409,25 +401,77 @@ bool SmokePairGrid::AddListedPairForces(std::vector<Particle>& pool, int index, 
       !SameBits(position.z, Z_[entry]))
     return false;
   ++ListedUpdates;
+  Particle* records = pool.data();
+  const PairBatch& batch = *Batch_;
+  // Partners have higher indexes, so never alias p: its sum stays in registers, gaining the
+  // same terms in the same order as the all-pairs loop adds them to p.SmokeForce.
+  D3DXVECTOR3 sum = p.SmokeForce;
   const std::int32_t end = ListStart_[static_cast<std::size_t>(index) + 1];
-  // The partners' records lie anywhere in the pool: their smoke forces are fetched ahead.
-  constexpr std::int32_t kAhead = 8;
-  for (std::int32_t k = ListStart_[static_cast<std::size_t>(index)]; k < end; ++k) {
-    if (k + kAhead < end) {
-      const auto ahead = static_cast<std::size_t>(Partners_[static_cast<std::size_t>(k + kAhead)]);
-      __builtin_prefetch(&pool[static_cast<std::size_t>(Index_[ahead])].SmokeForce, 1);
+  for (std::int32_t k = ListStart_[static_cast<std::size_t>(index)]; k < end;
+       k += PairBatch::kSize) {
+    const int count = std::min<std::int32_t>(PairBatch::kSize, end - k);
+    EvaluateListed(records, position, Partners_.data() + k, count, strength);
+    for (int a = 0; a < count; ++a) {
+      const std::int32_t acts = batch.Acts[a];
+      if (acts == 0) continue;
+      D3DXVECTOR3& other = records[static_cast<std::size_t>(batch.Index[a])].SmokeForce;
+      if (acts & 1) {
+        const D3DXVECTOR3 repulsion(batch.RepulsionX[a], batch.RepulsionY[a], batch.RepulsionZ[a]);
+        sum += repulsion;
+        other -= repulsion;
+      }
+      if (acts & 2) {
+        const D3DXVECTOR3 attraction(batch.AttractionX[a], batch.AttractionY[a],
+                                     batch.AttractionZ[a]);
+        sum -= attraction;
+        other += attraction;
+      }
     }
-    const auto partner = static_cast<std::size_t>(Partners_[static_cast<std::size_t>(k)]);
-    // The pair as the all-pairs loop evaluates it: p.Position - other.Position and its length.
-    const D3DXVECTOR3 d(position.x - X_[partner], position.y - Y_[partner],
-                        position.z - Z_[partner]);
-    const float r = Length(d);
-    if (r == 0.0f) continue;
-    PairForce force{false, false, kZeroVector, kZeroVector};
-    if (Evaluate(Envelopes_, d, r, strength, &force))
-      ApplyPair(p, pool[static_cast<std::size_t>(Index_[partner])], force);
   }
+  p.SmokeForce = sum;
   return true;
+}
+
+void SmokePairGrid::EvaluateListed(const Particle* records, const D3DXVECTOR3& position,
+                                   const std::int32_t* partners, int count, float strength) {
+  PairBatch& batch = *Batch_;
+  for (int k = 0; k < count; ++k) {
+    const auto partner = static_cast<std::size_t>(partners[k]);
+    // The pair as the all-pairs loop evaluates it: p.Position - other.Position.
+    batch.X[k] = position.x - X_[partner];
+    batch.Y[k] = position.y - Y_[partner];
+    batch.Z[k] = position.z - Z_[partner];
+    batch.Index[k] = Index_[partner];
+    // The partners' records lie anywhere in the pool: their forces are fetched while the batch
+    // is evaluated.
+    __builtin_prefetch(&records[static_cast<std::size_t>(batch.Index[k])].SmokeForce, 1);
+  }
+  if (Lanes_->Usable) {
+    // Whole blocks of lanes; those past the pairs get a harmless difference.
+    const int lanes = (count + blocks::kLanes - 1) / blocks::kLanes * blocks::kLanes;
+    for (int k = count; k < lanes; ++k) {
+      batch.X[k] = 1.0f;
+      batch.Y[k] = batch.Z[k] = 0.0f;
+    }
+    EvaluatePairLanes(*Lanes_, strength, lanes, &batch);
+    return;
+  }
+  // Pair by pair where lanes cannot be used (a general view samples out of line: only where its
+  // envelope acts).
+  for (int k = 0; k < count; ++k) {
+    const D3DXVECTOR3 d(batch.X[k], batch.Y[k], batch.Z[k]);
+    const float r = Length(d);
+    PairForce force{false, false, kZeroVector, kZeroVector};
+    batch.Acts[k] = 0;
+    if (r == 0.0f || !Evaluate(Envelopes_, d, r, strength, &force)) continue;
+    batch.Acts[k] = (force.Repels ? 1 : 0) | (force.Attracts ? 2 : 0);
+    batch.RepulsionX[k] = force.Repulsion.x;
+    batch.RepulsionY[k] = force.Repulsion.y;
+    batch.RepulsionZ[k] = force.Repulsion.z;
+    batch.AttractionX[k] = force.Attraction.x;
+    batch.AttractionY[k] = force.Attraction.y;
+    batch.AttractionZ[k] = force.Attraction.z;
+  }
 }
 
 void SmokePairGrid::AddPairForces(std::vector<Particle>& pool, int count, int index,

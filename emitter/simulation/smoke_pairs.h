@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "channels/envelope/envelope_sampler.h"
@@ -76,6 +77,9 @@ inline void ApplyPair(Particle& lower, Particle& higher, const PairForce& force)
 void AddPairForcesAllPairs(std::vector<Particle>& pool, int count, int index,
                            const PairEnvelopes& envelopes, float strength);
 
+struct PairLanes;
+struct PairBatch;
+
 // How a logic step finds the pairs.
 enum class PairSearch {
   Automatic,  // the grid where it helps, the all-pairs loop elsewhere
@@ -98,6 +102,11 @@ enum class PairSearch {
 // different lower indices keep their order because the logic step runs i in ascending order.
 class SmokePairGrid {
  public:
+  SmokePairGrid();
+  ~SmokePairGrid();
+  SmokePairGrid(const SmokePairGrid&) = delete;
+  SmokePairGrid& operator=(const SmokePairGrid&) = delete;
+
   PairSearch Search = PairSearch::Automatic;
   // Below this many active particles the all-pairs loop is as quick.
   int MinimumGridParticles = 128;
@@ -146,13 +155,13 @@ class SmokePairGrid {
   void CellGaps(float v, double origin, int cell, double (&gap)[3]) const;
   // Lists every particle's partners of higher index; false when they do not fit.
   bool ListPartners(int count);
-  // Adds the pairs of the entry `higher` with the entries [begin, end) of lower index; false
-  // when the lists are full.
-  bool ListSpan(int begin, int end, int higher, int* pairs);
   int CellCoordinate(float v, double origin, int cells) const;
   // The pair stage of `index` from its list; false (nothing done) when it has moved since the
   // grid was built.
   bool AddListedPairForces(std::vector<Particle>& pool, int index, float strength);
+  // Evaluates `count` listed partners (entries) of the particle at `position` into Batch_.
+  void EvaluateListed(const Particle* records, const D3DXVECTOR3& position,
+                      const std::int32_t* partners, int count, float strength);
   // Collects the acting pairs of `index`; false when more than HitCapacity act.
   bool CollectHits(const D3DXVECTOR3& position, int index, float strength, int* hitCount);
   // The same for the entries [begin, end) of one row of neighbouring cells.
@@ -176,6 +185,9 @@ class SmokePairGrid {
   std::vector<float> X_, Y_, Z_;
   std::vector<std::int32_t> Index_;
   std::vector<Hit> Hits_;
+  // Listed pairs are evaluated a batch at a time, in vector lanes, before their forces are added.
+  std::unique_ptr<PairLanes> Lanes_;
+  std::unique_ptr<PairBatch> Batch_;
   std::vector<std::uint64_t> Order_;  // (index << 32) | slot of each hit, sorted to apply them
 
   // The partner lists: valid while Listed_.
@@ -185,8 +197,9 @@ class SmokePairGrid {
   std::vector<std::int32_t> ListStart_;  // per pool record (and one past the last): its list
   std::vector<std::int32_t> ListFill_;   // per pool record: where its next partner goes
   std::vector<std::int32_t> Partners_;   // the partners' entries, list after list
-  // The pairs as found (ascending higher index): the lower index and the higher entry.
-  std::vector<std::int32_t> PairLower_, PairHigher_;
+  // The pairs as found, by ascending higher index: their lower indexes, and per pool record one
+  // past the last pair it is the higher of.
+  std::vector<std::int32_t> PairLower_, PairsEnd_;
 };
 
 }  // namespace sim

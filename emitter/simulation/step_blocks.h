@@ -8,37 +8,13 @@
 #include <cstdint>
 
 #include "channels/attractor/attractor.h"
-#include "channels/envelope/envelope_sampler.h"
 #include "emitter/particle.h"
+#include "emitter/simulation/block_curves.h"
 #include "platform/d3dx_math.h"
 
 class Tev_AdvancedParticleEmitter;
 
 namespace sim {
-
-// A curve's prepared segments laid out for eight lanes at once.
-struct BlockCurve {
-  enum class Form : std::uint8_t {
-    Counted,    // at most eight keys: each lane takes the segment after the key x's at or below x
-    Segmented,  // more keys: each lane looks its segment up through the view
-    General,    // not prepared or smooth: each lane samples through the view
-  };
-  Form Kind = Form::General;
-  // Counted curves.
-  int Keys = 0;  // key x's a lane can pass (the lookup's padding never is)
-  float KeyX[8] = {};
-  double X[9] = {}, Y[9] = {}, Slope[9] = {}, Low[9] = {}, High[9] = {};
-  // No segment can leave its span's y range (the spans are checked when the step starts), so the
-  // value needs no clamp: only the held ends' NaN (an infinite or NaN x) falls back to their y.
-  bool Clampless = false;
-  // At most four segments: each field is picked by one permutation of the words below.
-  bool Permuted = false;
-  std::uint32_t WordsX[8] = {}, WordsY[8] = {}, WordsSlope[8] = {};
-  // The previous permuted curve of the step has the same key x's, bit for bit: lanes find the
-  // same segments in it.
-  bool SameKeysAsPrevious = false;
-  EnvelopeSampler View;
-};
 
 // What the blocks of one logic step share, decided once for the step.
 struct BlockStep {

@@ -22,13 +22,18 @@ class SceneRandom {
   }
   int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(engine_); }
   bool Chance(double p) { return std::bernoulli_distribution(p)(engine_); }
-  // Two to four keys from `low` to `high`, values in [minimum, maximum].
+  // Two to four keys from `low` to `high` (now and then up to twelve, which the curve looks up
+  // another way), values in [minimum, maximum]; now and then stepped or smooth throughout.
   std::vector<Key> Envelope(float low, float high, float minimum, float maximum) {
     std::vector<Key> keys;
-    const int count = Between(2, 4);
+    const int count = Between(2, Chance(0.2) ? 12 : 4);
+    const int shape = Between(0, 9);
+    const auto mode = shape == 0   ? Tev_EnvelopeStorage::Interpolation::Smooth
+                      : shape == 1 ? Tev_EnvelopeStorage::Interpolation::Step
+                                   : Tev_EnvelopeStorage::Interpolation::Linear;
     for (int k = 0; k < count; ++k) {
       const float x = k == 0 ? low : k == count - 1 ? high : Uniform(low, high);
-      keys.push_back({x, Uniform(minimum, maximum)});
+      keys.push_back({x, Uniform(minimum, maximum), mode});
     }
     return keys;
   }
