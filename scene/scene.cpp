@@ -1,5 +1,6 @@
 #include "scene/scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +15,10 @@ std::string ChannelNameProblem(const std::string& name) {
   if (name == kCameraEyeChannelName)
     return std::string("the name \"") + kCameraEyeChannelName +
            "\" is reserved for the camera's eye position";
+  // The host takes names as C strings: a NUL would cut one short, and two names could become one.
+  if (std::any_of(name.begin(), name.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+    return "a channel name cannot hold control characters (line breaks, tabs, NUL)";
   return "";
 }
 

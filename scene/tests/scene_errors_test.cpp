@@ -63,6 +63,8 @@ TEST(SceneErrors, EachFaultGivesItsExactMessage) {
        ":1: camera.target: the camera's target lies on its eye"},
       {"ReservedName", WithEmitterLinks("{}", R"("camera.eye": {"type": "Value"})"),
        ":1: channels.\"camera.eye\": the name \"camera.eye\" is reserved for the camera's eye position"},
+      {"NameWithANul", WithEmitterLinks("{}", R"("a\u0000b": {"type": "Value"})"),
+       ":1: channels.\"a\\u0000b\": a channel name cannot hold control characters (line breaks, tabs, NUL)"},
       {"UnknownImage", WithChannel(R"({"type": "Texture", "image": "star"})"),
        ":1: channels.thing.image: unknown built-in image \"star\" (known: dot, spark, ring, puff, streak)"},
       {"ShapeParameterOfAnotherShape", WithChannel(R"({"type": "3D ObjectData", "shape": "box", "radius": 1})"),
