@@ -12,18 +12,9 @@ bool IsPlainKey(const std::string& key) {
   return true;
 }
 
-// As JSON writes it, so that a control character in a key shows rather than breaks the line.
 std::string QuoteKey(const std::string& key) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string quoted = "\"";
   for (char c : key) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20) {
-      quoted += "\\u00";
-      quoted += kHex[byte >> 4];
-      quoted += kHex[byte & 0xF];
-      continue;
-    }
     if (c == '"' || c == '\\') quoted += '\\';
     quoted += c;
   }

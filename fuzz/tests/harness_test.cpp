@@ -96,7 +96,7 @@ TEST(SceneInput, HostileTextsAreRefusedInOneClearLine) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"{\"fps\": 1e400}", "fuzz.json: number overflow parsing '1e400'"},
       {"{\"channels\": {\"a\\nb\": {\"type\": 5}}}",
-       "fuzz.json:1: channels.\"a\\nb\".type: expected a string, got a number"},
+       "fuzz.json:1: channels.\"a\\nb\": a channel name cannot hold control characters"},
       {"{\"channels\": {\"a\": {\"type\": \"x\\ty\"}}}",
        "fuzz.json:1: channels.a.type: unknown channel type \"x\\x09y\" (known: "},
       {"{\"resolution\": [ // width\r 640, 360],\n \"seed\": -1\n}", "fuzz.json:2: seed: expected"},

@@ -64,7 +64,7 @@ TEST(SceneErrors, EachFaultGivesItsExactMessage) {
       {"ReservedName", WithEmitterLinks("{}", R"("camera.eye": {"type": "Value"})"),
        ":1: channels.\"camera.eye\": the name \"camera.eye\" is reserved for the camera's eye position"},
       {"NameWithANul", WithEmitterLinks("{}", R"("a\u0000b": {"type": "Value"})"),
-       ":1: channels.\"a\\u0000b\": a channel name cannot hold control characters (line breaks, tabs, NUL)"},
+       ":1: channels.\"a\\x00b\": a channel name cannot hold control characters (line breaks, tabs, NUL)"},
       {"UnknownImage", WithChannel(R"({"type": "Texture", "image": "star"})"),
        ":1: channels.thing.image: unknown built-in image \"star\" (known: dot, spark, ring, puff, streak)"},
       {"ShapeParameterOfAnotherShape", WithChannel(R"({"type": "3D ObjectData", "shape": "box", "radius": 1})"),
