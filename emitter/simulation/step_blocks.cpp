@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+#include "channels/collision/multi_collision_manager.h"
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/block_tiles.h"
 
@@ -189,17 +190,14 @@ APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, bool agei
   return update;
 }
 
-// Velocity, position, forces, facing and spin of the lanes `update` names (every lane when
-// kEvery).
-template <bool kEvery>
-APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 update) {
-  constexpr std::size_t kStride = sizeof(Particle);
-  Words motion[8], place[8], forces[8];
-  blocks::LoadTile(records, kStride, kMotion, motion);
-  blocks::LoadTile(records, kStride, kPlace, place);
-  blocks::LoadTile(records, kStride, kForces, forces);
+struct Vec8 {
+  F8 x, y, z;
+};
 
-  // Forces (the smoke force is zero: only the smoke stage gathers one) and the speed limit.
+// The velocity after this update's forces (the smoke force is zero: only the smoke stage gathers
+// one) and the speed limit, from the motion, place and forces tiles.
+APE_BLOCK_STEP Vec8 Integrated(const BlockStep& step, const Words (&motion)[8],
+                               const Words (&place)[8], const Words (&forces)[8]) {
   const float s = step.Scale;
   const F8 ax = AsFloats(forces[5]), ay = AsFloats(forces[6]), az = AsFloats(forces[7]);
   F8 vx = AsFloats(motion[7]), vy = AsFloats(place[0]), vz = AsFloats(place[1]);
@@ -216,6 +214,58 @@ APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 up
     vy = over ? (none ? zero : vy / length) * limit : vy;
     vz = over ? (none ? zero : vz / length) * limit : vz;
   }
+  return {vx, vy, vz};
+}
+
+// Whether the collision stage would find a hit for a lane the update reaches (live and not dying
+// in it). Each lane probes as that stage does, from the position before the move along the
+// step's motion stretched by the sliding height; lanes ask in index order and stop at the first
+// hit, as the block then goes to the per-record update, which takes the hits' draws in order.
+APE_BLOCK_STEP bool AnyLaneHits(const BlockStep& step, const Particle* records, bool ageing,
+                                float ageSeconds) {
+  constexpr std::size_t kStride = sizeof(Particle);
+  Words lead[8], motion[8], place[8], forces[8];
+  blocks::LoadTile(records, kStride, kLead, lead);
+  F8 age = AsFloats(lead[4]);
+  if (ageing) age = age + ageSeconds;
+  const I8 reached = ((lead[5] & 0xffu) != 0u) & ~(age > AsFloats(lead[0]));
+  blocks::LoadTile(records, kStride, kMotion, motion);
+  blocks::LoadTile(records, kStride, kPlace, place);
+  blocks::LoadTile(records, kStride, kForces, forces);
+
+  // sim::Unit(v) * (sim::Length(v) + height), lane by lane.
+  const Vec8 v = Integrated(step, motion, place, forces);
+  const F8 length = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  const I8 none = length == 0.0f;
+  const F8 zero = Floats(0.0f);
+  const F8 reach = length + step.SlidingHeight;
+  const F8 rx = (none ? zero : v.x / length) * reach;
+  const F8 ry = (none ? zero : v.y / length) * reach;
+  const F8 rz = (none ? zero : v.z / length) * reach;
+  const F8 ox = AsFloats(place[2]), oy = AsFloats(place[3]), oz = AsFloats(place[4]);
+  for (int k = 0; k < 8; ++k) {
+    if (!reached[k]) continue;
+    D3DXVECTOR3 origin{ox[k], oy[k], oz[k]}, ray{rx[k], ry[k], rz[k]}, point, normal;
+    float cosine = 0.0f;
+    if (step.Collider->GetClosestFrontFaceCollision(&origin, &ray, &point, &normal, &cosine) >= 0)
+      return true;
+  }
+  return false;
+}
+
+// Velocity, position, forces, facing and spin of the lanes `update` names (every lane when
+// kEvery).
+template <bool kEvery>
+APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 update) {
+  constexpr std::size_t kStride = sizeof(Particle);
+  Words motion[8], place[8], forces[8];
+  blocks::LoadTile(records, kStride, kMotion, motion);
+  blocks::LoadTile(records, kStride, kPlace, place);
+  blocks::LoadTile(records, kStride, kForces, forces);
+
+  const float s = step.Scale;
+  const Vec8 v = Integrated(step, motion, place, forces);
+  const F8 vx = v.x, vy = v.y, vz = v.z;
 
   const F8 px = AsFloats(place[2]) + vx;
   const F8 py = AsFloats(place[3]) + vy;
@@ -308,6 +358,7 @@ APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing
       for (int k = 0; k < 8; ++k) records[k].Age += ageSeconds;
     return true;
   }
+  if (step.Collider && AnyLaneHits(step, records, ageing, ageSeconds)) return false;
   *anyActive = true;
   const I8 update = UpdateLook(step, records, ageing, ageSeconds);
   const Words lanes = __builtin_bit_cast(Words, update);
@@ -344,9 +395,10 @@ void ShareSegments(BlockCurve (&curves)[5]) {
 }  // namespace
 
 bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step) {
+  if (e.SmokeEnabled || !e.Step.EnvelopesTaken || !e.Step.AttractorsTaken) return false;
   const bool collision = e.Frame.CollisionManager && (e.ReportCollisions || e.CollisionResponse);
-  if (collision || e.SmokeEnabled || !e.Step.EnvelopesTaken || !e.Step.AttractorsTaken)
-    return false;
+  step->Collider = collision ? e.Frame.CollisionManager : nullptr;
+  step->SlidingHeight = e.AttachedSlidingHeight;
   step->Scale = e.SimulationScaler;
   step->GlobalForce = e.GlobalForce;
   step->SpeedLimit = e.HasMaximumSpeed;
