@@ -225,6 +225,9 @@ template <bool kAgeing>
 template <bool kAgeing>
 void UpdateAll(Tev_AdvancedParticleEmitter& e, float ageSeconds) {
   const LiveStepFacts facts = FactsOf(e);
+  // For records a block found clear of every collider: their collision stage changes nothing.
+  LiveStepFacts clear = facts;
+  clear.Collision = false;
   const sim::MainEnvelopeViews views = e.Step.Envelopes;
   sim::BlockStep blocks;
   const bool useBlocks =
@@ -239,15 +242,17 @@ void UpdateAll(Tev_AdvancedParticleEmitter& e, float ageSeconds) {
         continue;
       }
       bool active = false;
-      const bool done = sim::UpdateBlock(blocks, &e.Particles[i], kAgeing, ageSeconds, &active);
+      unsigned missed = 0;
+      const bool done =
+          sim::UpdateBlock(blocks, &e.Particles[i], kAgeing, ageSeconds, &active, &missed);
       if (active) e.VerticesDirty = true;
       if (done) {
         ++e.Step.BlocksUpdated;
         i += 8;
         continue;
       }
-      for (const int end = i + 8; i < end; ++i)
-        UpdateRecord<kAgeing>(e, i, ageSeconds, facts, views);
+      for (int k = 0; k < 8; ++k, ++i)
+        UpdateRecord<kAgeing>(e, i, ageSeconds, (missed >> k & 1u) != 0 ? clear : facts, views);
     }
   } catch (...) {
     // Every record still ages in its frame.

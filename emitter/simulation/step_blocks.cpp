@@ -217,12 +217,12 @@ APE_BLOCK_STEP Vec8 Integrated(const BlockStep& step, const Words (&motion)[8],
   return {vx, vy, vz};
 }
 
-// Whether the collision stage would find a hit for a lane the update reaches (live and not dying
-// in it). Each lane probes as that stage does, from the position before the move along the
-// step's motion stretched by the sliding height; lanes ask in index order and stop at the first
-// hit, as the block then goes to the per-record update, which takes the hits' draws in order.
-APE_BLOCK_STEP bool AnyLaneHits(const BlockStep& step, const Particle* records, bool ageing,
-                                float ageSeconds) {
+// The lanes (bit k for lane k) whose collision stage would find a hit; `missed` gets those whose
+// stage would find none. Only lanes the update reaches (live and not dying in it) probe, each as
+// that stage does: from the position before the move along the step's motion stretched by the
+// sliding height, in index order.
+APE_BLOCK_STEP unsigned ProbeLanes(const BlockStep& step, const Particle* records, bool ageing,
+                                   float ageSeconds, unsigned* missed) {
   constexpr std::size_t kStride = sizeof(Particle);
   Words lead[8], motion[8], place[8], forces[8];
   blocks::LoadTile(records, kStride, kLead, lead);
@@ -243,14 +243,17 @@ APE_BLOCK_STEP bool AnyLaneHits(const BlockStep& step, const Particle* records, 
   const F8 ry = (none ? zero : v.y / length) * reach;
   const F8 rz = (none ? zero : v.z / length) * reach;
   const F8 ox = AsFloats(place[2]), oy = AsFloats(place[3]), oz = AsFloats(place[4]);
+  unsigned hit = 0;
+  *missed = 0;
   for (int k = 0; k < 8; ++k) {
     if (!reached[k]) continue;
     D3DXVECTOR3 origin{ox[k], oy[k], oz[k]}, ray{rx[k], ry[k], rz[k]}, point, normal;
     float cosine = 0.0f;
-    if (step.Collider->GetClosestFrontFaceCollision(&origin, &ray, &point, &normal, &cosine) >= 0)
-      return true;
+    const bool hits =
+        step.Collider->GetClosestFrontFaceCollision(&origin, &ray, &point, &normal, &cosine) >= 0;
+    (hits ? hit : *missed) |= 1u << k;
   }
-  return false;
+  return hit;
 }
 
 // Velocity, position, forces, facing and spin of the lanes `update` names (every lane when
@@ -344,7 +347,7 @@ APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 up
 }
 
 APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
-                           bool* anyActive) {
+                           bool* anyActive, unsigned* missed) {
   // Attached, sliding and catching-up records take the per-record update.
   bool active = false;
   for (int k = 0; k < 8; ++k) {
@@ -358,7 +361,8 @@ APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing
       for (int k = 0; k < 8; ++k) records[k].Age += ageSeconds;
     return true;
   }
-  if (step.Collider && AnyLaneHits(step, records, ageing, ageSeconds)) return false;
+  // Hits take their draws and responses in index order: the block goes to the per-record update.
+  if (step.Collider && ProbeLanes(step, records, ageing, ageSeconds, missed) != 0) return false;
   *anyActive = true;
   const I8 update = UpdateLook(step, records, ageing, ageSeconds);
   const Words lanes = __builtin_bit_cast(Words, update);
@@ -370,13 +374,13 @@ APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing
 }
 
 APE_BLOCK_AVX2 bool UpdateAvx2(const BlockStep& step, Particle* records, bool ageing,
-                               float ageSeconds, bool* anyActive) {
-  return Update(step, records, ageing, ageSeconds, anyActive);
+                               float ageSeconds, bool* anyActive, unsigned* missed) {
+  return Update(step, records, ageing, ageSeconds, anyActive, missed);
 }
 
 bool UpdatePlain(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
-                 bool* anyActive) {
-  return Update(step, records, ageing, ageSeconds, anyActive);
+                 bool* anyActive, unsigned* missed) {
+  return Update(step, records, ageing, ageSeconds, anyActive, missed);
 }
 
 const auto kUpdate = blocks::Choose(&UpdateAvx2, &UpdatePlain);
@@ -420,8 +424,9 @@ bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step) {
 }
 
 bool UpdateBlock(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
-                 bool* anyActive) {
-  return kUpdate(step, records, ageing, ageSeconds, anyActive);
+                 bool* anyActive, unsigned* missed) {
+  *missed = 0;
+  return kUpdate(step, records, ageing, ageSeconds, anyActive, missed);
 }
 
 }  // namespace sim

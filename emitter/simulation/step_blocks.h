@@ -43,8 +43,10 @@ bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step);
 // One logic step's update of records[0] to records[7], each first aged by `ageSeconds` when
 // `ageing`: done, and true, when every record is free or flying free (neither attached nor
 // sliding) with one pending update and none that the update reaches hits a collision object;
-// false, touching nothing, otherwise. `anyActive` is set when a record was active.
+// false, touching nothing, otherwise. `anyActive` is set when a record was active. When a hit
+// made it false, `missed` names the records (bit k for records[k]) whose probe found nothing:
+// their collision stage would leave them as they are, and their per-record update may skip it.
 bool UpdateBlock(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
-                 bool* anyActive);
+                 bool* anyActive, unsigned* missed);
 
 }  // namespace sim
