@@ -126,8 +126,9 @@ int Tev_MultiCollisionManager::GetClosestFrontFaceCollision(D3DXVECTOR3* origin,
                                                             float* hitCosine) {
   if (!origin || !ray || !IsFinite(*origin) || !IsFinite(*ray)) return -1;
   const CollisionSegment segment{ToVec3d(*origin), ToVec3d(*ray)};
-  const double length = Length(segment.Ray);
-  if (!(length > 0.0)) return -1;
+  // The length's square root waits for a hit's cosine: most queries miss, and the root of a sum of
+  // squares is above 0 exactly when the sum is.
+  if (!(Dot(segment.Ray, segment.Ray) > 0.0)) return -1;
 
   int best_id = -1;
   CollisionHit best;
@@ -147,7 +148,7 @@ int Tev_MultiCollisionManager::GetClosestFrontFaceCollision(D3DXVECTOR3* origin,
   if (best_id < 0) return -1;
   if (hitPoint) *hitPoint = ToFiniteFloat(segment.Origin + segment.Ray * best.T);
   if (hitNormal) *hitNormal = ToFiniteFloat(best.Normal);
-  if (hitCosine) *hitCosine = ToFiniteFloat(Dot(segment.Ray, best.Normal) / length);
+  if (hitCosine) *hitCosine = ToFiniteFloat(Dot(segment.Ray, best.Normal) / Length(segment.Ray));
   return best_id;
 }
 
