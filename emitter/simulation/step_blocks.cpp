@@ -220,7 +220,7 @@ APE_BLOCK_STEP Vec8 Integrated(const BlockStep& step, const Words (&motion)[8],
 // The lanes (bit k for lane k) whose collision stage would find a hit; `missed` gets those whose
 // stage would find none. Only lanes the update reaches (live and not dying in it) probe, each as
 // that stage does: from the position before the move along the step's motion stretched by the
-// sliding height, in index order.
+// sliding height.
 APE_BLOCK_STEP unsigned ProbeLanes(const BlockStep& step, const Particle* records, bool ageing,
                                    float ageSeconds, unsigned* missed) {
   constexpr std::size_t kStride = sizeof(Particle);
@@ -243,16 +243,20 @@ APE_BLOCK_STEP unsigned ProbeLanes(const BlockStep& step, const Particle* record
   const F8 ry = (none ? zero : v.y / length) * reach;
   const F8 rz = (none ? zero : v.z / length) * reach;
   const F8 ox = AsFloats(place[2]), oy = AsFloats(place[3]), oz = AsFloats(place[4]);
-  unsigned hit = 0;
-  *missed = 0;
+  D3DXVECTOR3 origins[8], rays[8];
+  int lanes[8];
+  int count = 0;
   for (int k = 0; k < 8; ++k) {
     if (!reached[k]) continue;
-    D3DXVECTOR3 origin{ox[k], oy[k], oz[k]}, ray{rx[k], ry[k], rz[k]}, point, normal;
-    float cosine = 0.0f;
-    const bool hits =
-        step.Collider->GetClosestFrontFaceCollision(&origin, &ray, &point, &normal, &cosine) >= 0;
-    (hits ? hit : *missed) |= 1u << k;
+    origins[count] = {ox[k], oy[k], oz[k]};
+    rays[count] = {rx[k], ry[k], rz[k]};
+    lanes[count++] = k;
   }
+  bool hits[8];
+  step.Collider->FindFrontFaceHits(origins, rays, count, hits);
+  unsigned hit = 0;
+  *missed = 0;
+  for (int n = 0; n < count; ++n) (hits[n] ? hit : *missed) |= 1u << lanes[n];
   return hit;
 }
 
