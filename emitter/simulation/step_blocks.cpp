@@ -158,9 +158,10 @@ APE_BLOCK_STEP Words Keep(I8 update, F8 value, Words old) {
   return update ? AsWords(value) : old;
 }
 
-// The normalised age, size and colour (the record's leading words); the lanes to update.
+// The normalised age, size and colour (the record's leading words); the lanes to update. Lanes
+// `left` (live, not dying) keep every word.
 APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, bool ageing,
-                             float ageSeconds) {
+                             float ageSeconds, I8 left) {
   constexpr std::size_t kStride = sizeof(Particle);
   Words lead[8];
   blocks::LoadTile(records, kStride, kLead, lead);
@@ -169,7 +170,7 @@ APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, bool agei
   if (ageing) age = age + ageSeconds;
   const I8 live = (lead[5] & 0xffu) != 0u;
   const I8 dies = live & (age > lifespan);
-  const I8 update = live & ~dies;
+  const I8 update = live & ~dies & ~left;
   const F8 normalizedAge = age / lifespan;
 
   I8 segments{};
@@ -183,7 +184,7 @@ APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, bool agei
   // Updated lanes take the new values, dying lanes only the cleared flag.
   lead[1] = Keep(update, normalizedAge, lead[1]);
   lead[2] = Keep(update, size, lead[2]);
-  lead[4] = AsWords(age);
+  lead[4] = left ? lead[4] : AsWords(age);
   lead[5] = dies ? lead[5] & ~0xffu : lead[5];
   lead[6] = update ? color : lead[6];
   blocks::StoreTile(records, kStride, kLead, lead);
@@ -217,12 +218,11 @@ APE_BLOCK_STEP Vec8 Integrated(const BlockStep& step, const Words (&motion)[8],
   return {vx, vy, vz};
 }
 
-// The lanes (bit k for lane k) whose collision stage would find a hit; `missed` gets those whose
-// stage would find none. Only lanes the update reaches (live and not dying in it) probe, each as
-// that stage does: from the position before the move along the step's motion stretched by the
-// sliding height.
+// The lanes (bit k for lane k) whose collision stage would find a hit. Only lanes the update
+// reaches (live and not dying in it) probe, each as that stage does: from the position before the
+// move along the step's motion stretched by the sliding height.
 APE_BLOCK_STEP unsigned ProbeLanes(const BlockStep& step, const Particle* records, bool ageing,
-                                   float ageSeconds, unsigned* missed) {
+                                   float ageSeconds) {
   constexpr std::size_t kStride = sizeof(Particle);
   Words lead[8], motion[8], place[8], forces[8];
   blocks::LoadTile(records, kStride, kLead, lead);
@@ -255,8 +255,7 @@ APE_BLOCK_STEP unsigned ProbeLanes(const BlockStep& step, const Particle* record
   bool hits[8];
   step.Collider->FindFrontFaceHits(origins, rays, count, hits);
   unsigned hit = 0;
-  *missed = 0;
-  for (int n = 0; n < count; ++n) (hits[n] ? hit : *missed) |= 1u << lanes[n];
+  for (int n = 0; n < count; ++n) hit |= hits[n] ? 1u << lanes[n] : 0u;
   return hit;
 }
 
@@ -351,7 +350,7 @@ APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 up
 }
 
 APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
-                           bool* anyActive, unsigned* missed) {
+                           bool* anyActive, unsigned* left) {
   // Attached, sliding and catching-up records take the per-record update.
   bool active = false;
   for (int k = 0; k < 8; ++k) {
@@ -365,10 +364,12 @@ APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing
       for (int k = 0; k < 8; ++k) records[k].Age += ageSeconds;
     return true;
   }
-  // Hits take their draws and responses in index order: the block goes to the per-record update.
-  if (step.Collider && ProbeLanes(step, records, ageing, ageSeconds, missed) != 0) return false;
+  // Records that hit are left whole to the per-record update, which takes their draws and
+  // responses in index order; the others' updates touch nothing but their own records.
+  *left = step.Collider ? ProbeLanes(step, records, ageing, ageSeconds) : 0u;
+  const I8 hit = (I8{1, 2, 4, 8, 16, 32, 64, 128} & static_cast<int>(*left)) != 0;
   *anyActive = true;
-  const I8 update = UpdateLook(step, records, ageing, ageSeconds);
+  const I8 update = UpdateLook(step, records, ageing, ageSeconds, hit);
   const Words lanes = __builtin_bit_cast(Words, update);
   if (!Any(~lanes))
     UpdateMotion<true>(step, records, update);
@@ -378,13 +379,13 @@ APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing
 }
 
 APE_BLOCK_AVX2 bool UpdateAvx2(const BlockStep& step, Particle* records, bool ageing,
-                               float ageSeconds, bool* anyActive, unsigned* missed) {
-  return Update(step, records, ageing, ageSeconds, anyActive, missed);
+                               float ageSeconds, bool* anyActive, unsigned* left) {
+  return Update(step, records, ageing, ageSeconds, anyActive, left);
 }
 
 bool UpdatePlain(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
-                 bool* anyActive, unsigned* missed) {
-  return Update(step, records, ageing, ageSeconds, anyActive, missed);
+                 bool* anyActive, unsigned* left) {
+  return Update(step, records, ageing, ageSeconds, anyActive, left);
 }
 
 const auto kUpdate = blocks::Choose(&UpdateAvx2, &UpdatePlain);
@@ -428,9 +429,9 @@ bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step) {
 }
 
 bool UpdateBlock(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
-                 bool* anyActive, unsigned* missed) {
-  *missed = 0;
-  return kUpdate(step, records, ageing, ageSeconds, anyActive, missed);
+                 bool* anyActive, unsigned* left) {
+  *left = 0;
+  return kUpdate(step, records, ageing, ageSeconds, anyActive, left);
 }
 
 }  // namespace sim

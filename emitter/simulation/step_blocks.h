@@ -1,6 +1,6 @@
 // Internal to emitter/simulation. The logic step's block path: eight records at a time, for the
-// common case of a step without smoke in which records are free or plainly flying, and with a
-// collision manager only while none of a block's records hits anything.
+// common case of a step without smoke in which records are free or plainly flying; records that
+// hit a collision object are left to the per-record update.
 // Every lane does the float and double operations of the live update (motion.cpp), in the same
 // order and without contraction, so that records come out bit for bit as the per-record update
 // leaves them.
@@ -42,11 +42,10 @@ bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step);
 
 // One logic step's update of records[0] to records[7], each first aged by `ageSeconds` when
 // `ageing`: done, and true, when every record is free or flying free (neither attached nor
-// sliding) with one pending update and none that the update reaches hits a collision object;
-// false, touching nothing, otherwise. `anyActive` is set when a record was active. When a hit
-// made it false, `missed` names the records (bit k for records[k]) whose probe found nothing:
-// their collision stage would leave them as they are, and their per-record update may skip it.
+// sliding) with one pending update; false, touching nothing, otherwise. When done, `left` names
+// the records (bit k for records[k]) that hit a collision object: untouched, they take the
+// per-record update next, in index order. `anyActive` is set when a record was active.
 bool UpdateBlock(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
-                 bool* anyActive, unsigned* missed);
+                 bool* anyActive, unsigned* left);
 
 }  // namespace sim
