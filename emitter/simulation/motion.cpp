@@ -220,6 +220,9 @@ template <bool kAgeing>
   e.Particles[i].PendingSteps = 1;
 }
 
+// Blocks sent unprobed to the per-record update after one whose records mostly hit.
+constexpr int kUnprobedBlocks = 8;
+
 // Every record's pending updates in index order: eight at a time where the step and the block's
 // records allow it (records do not meet in such a step, so blocks need no order among them; the
 // records a block leaves, those that hit a collider, follow it in index order).
@@ -234,9 +237,12 @@ void UpdateAll(Tev_AdvancedParticleEmitter& e, float ageSeconds) {
   int i = 0;
   int blockFirst = 0;
   unsigned blockAged = 0;  // the records from blockFirst on that its block aged
+  // Where records mostly hit (rain on a floor), a block's probes only ask again what the
+  // per-record update asks: after such a block, the next few go there unprobed.
+  int unprobedUntil = 0;
   try {
     while (i < count) {
-      if (!useBlocks || count - i < 8) {
+      if (!useBlocks || count - i < 8 || i < unprobedUntil) {
         UpdateRecord<kAgeing>(e, i, ageSeconds, facts, views);
         ++i;
         continue;
@@ -251,6 +257,7 @@ void UpdateAll(Tev_AdvancedParticleEmitter& e, float ageSeconds) {
         // The block's other records touched only themselves: the hits keep their order.
         blockFirst = i;
         blockAged = ~left & 0xffu;
+        if (std::popcount(left) >= 4) unprobedUntil = i + 8 * kUnprobedBlocks;
         for (int k = 0; k < 8; ++k) {
           i = blockFirst + k;
           if ((left >> k & 1u) != 0) UpdateRecord<kAgeing>(e, i, ageSeconds, facts, views);
