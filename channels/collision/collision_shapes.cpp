@@ -71,16 +71,6 @@ bool MakeCollisionBox(const D3DXMATRIX& world, const D3DXVECTOR3& half_extents, 
   return true;
 }
 
-bool IntersectFrontFace(const CollisionPlane& plane, const CollisionSegment& segment, double max_t,
-                        CollisionHit* hit) {
-  const double approach = Dot(segment.Ray, plane.Normal);
-  if (!(approach < 0.0)) return false;
-  const double t = Dot(plane.Point - segment.Origin, plane.Normal) / approach;
-  if (!OnSegment(t, max_t)) return false;
-  *hit = {t, plane.Normal};
-  return true;
-}
-
 bool IntersectFrontFace(const CollisionSphere& sphere, const CollisionSegment& segment,
                         double max_t, CollisionHit* hit) {
   // |m + t d|^2 = r^2 with m = origin - centre: a t^2 + 2 b t + c = 0.

@@ -51,8 +51,16 @@ bool MakeCollisionPlane(const D3DXVECTOR3& point, const D3DXVECTOR3& normal, Col
 bool MakeCollisionSphere(const D3DXVECTOR3& centre, float radius, CollisionSphere* sphere);
 bool MakeCollisionBox(const D3DXMATRIX& world, const D3DXVECTOR3& half_extents, CollisionBox* box);
 
-bool IntersectFrontFace(const CollisionPlane& plane, const CollisionSegment& segment, double max_t,
-                        CollisionHit* hit);
+// Inline: the floor of most scenes, asked for every particle of every step.
+inline bool IntersectFrontFace(const CollisionPlane& plane, const CollisionSegment& segment,
+                               double max_t, CollisionHit* hit) {
+  const double approach = Dot(segment.Ray, plane.Normal);
+  if (!(approach < 0.0)) return false;
+  const double t = Dot(plane.Point - segment.Origin, plane.Normal) / approach;
+  if (!OnSegment(t, max_t)) return false;
+  *hit = {t, plane.Normal};
+  return true;
+}
 bool IntersectFrontFace(const CollisionSphere& sphere, const CollisionSegment& segment,
                         double max_t, CollisionHit* hit);
 bool IntersectFrontFace(const CollisionBox& box, const CollisionSegment& segment, double max_t,

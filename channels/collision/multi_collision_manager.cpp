@@ -39,6 +39,15 @@ bool IntersectObject(const CollisionObject& object, const CollisionSegment& segm
       object);
 }
 
+// The segment origin .. origin + ray, or false when no query answers for it (a non-finite or
+// zero-length one). The length's square root waits for a hit's cosine: most queries miss, and the
+// root of a sum of squares is above 0 exactly when the sum is.
+bool MakeSegment(const D3DXVECTOR3& origin, const D3DXVECTOR3& ray, CollisionSegment* segment) {
+  if (!IsFinite(origin) || !IsFinite(ray)) return false;
+  *segment = {ToVec3d(origin), ToVec3d(ray)};
+  return Dot(segment->Ray, segment->Ray) > 0.0;
+}
+
 void ReportRebuildFailure(Qen_HostContext* context) noexcept {
   if (!context) return;
   try {
@@ -74,6 +83,15 @@ struct Tev_MultiCollisionManager::Impl {
 
   std::unique_ptr<CollisionMesh> BuildMesh(Tev_DX8_ObjectDataChannel& source) {
     return std::make_unique<CollisionMesh>(EmbreeDevice(), CollisionMesh::ReadTriangles(source));
+  }
+
+  // Whether any object has a front face on the whole segment: the closest search then finds one.
+  bool AnyHit(const CollisionSegment& segment) const {
+    CollisionHit hit;
+    for (const auto* objects : {&CodeObjects, &LinkedObjects})
+      for (const CollisionObject& object : *objects)
+        if (IntersectObject(object, segment, 1.0, &hit)) return true;
+    return false;
   }
 
   // The id of the object now at the end of the code-added ones, or -1 when it could not be added.
@@ -124,10 +142,8 @@ int Tev_MultiCollisionManager::GetClosestFrontFaceCollision(D3DXVECTOR3* origin,
                                                             D3DXVECTOR3* hitPoint,
                                                             D3DXVECTOR3* hitNormal,
                                                             float* hitCosine) {
-  if (!origin || !ray || !IsFinite(*origin) || !IsFinite(*ray)) return -1;
-  const CollisionSegment segment{ToVec3d(*origin), ToVec3d(*ray)};
-  const double length = Length(segment.Ray);
-  if (!(length > 0.0)) return -1;
+  CollisionSegment segment;
+  if (!origin || !ray || !MakeSegment(*origin, *ray, &segment)) return -1;
 
   int best_id = -1;
   CollisionHit best;
@@ -147,8 +163,16 @@ int Tev_MultiCollisionManager::GetClosestFrontFaceCollision(D3DXVECTOR3* origin,
   if (best_id < 0) return -1;
   if (hitPoint) *hitPoint = ToFiniteFloat(segment.Origin + segment.Ray * best.T);
   if (hitNormal) *hitNormal = ToFiniteFloat(best.Normal);
-  if (hitCosine) *hitCosine = ToFiniteFloat(Dot(segment.Ray, best.Normal) / length);
+  if (hitCosine) *hitCosine = ToFiniteFloat(Dot(segment.Ray, best.Normal) / Length(segment.Ray));
   return best_id;
+}
+
+void Tev_MultiCollisionManager::FindFrontFaceHits(const D3DXVECTOR3* origins,
+                                                  const D3DXVECTOR3* rays, int count, bool* hits) {
+  for (int k = 0; k < count; ++k) {
+    CollisionSegment segment;
+    hits[k] = MakeSegment(origins[k], rays[k], &segment) && impl_->AnyHit(segment);
+  }
 }
 
 int Tev_MultiCollisionManager::AddPlane(D3DXVECTOR3 point, D3DXVECTOR3 normal) {

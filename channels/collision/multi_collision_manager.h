@@ -39,6 +39,11 @@ class Tev_MultiCollisionManager : public Qen_Channel {
   // answers -1. Never allocates or throws.
   int GetClosestFrontFaceCollision(D3DXVECTOR3* origin, D3DXVECTOR3* ray, D3DXVECTOR3* hitPoint,
                                    D3DXVECTOR3* hitNormal, float* hitCosine);
+  // hits[k]: whether GetClosestFrontFaceCollision would answer an id for origins[k] and rays[k],
+  // for k below `count`. For callers that only need to know: one call for many segments, and no
+  // closest hit sought. Never allocates or throws.
+  void FindFrontFaceHits(const D3DXVECTOR3* origins, const D3DXVECTOR3* rays, int count,
+                         bool* hits);
 
   // Host API: each answers the new object's id (0, 1, 2... in the order added), or -1 without
   // adding anything for values that describe no shape (non-finite values, a zero normal, a radius

@@ -220,8 +220,12 @@ template <bool kAgeing>
   e.Particles[i].PendingSteps = 1;
 }
 
+// Blocks sent unprobed to the per-record update after one whose records mostly hit.
+constexpr int kUnprobedBlocks = 8;
+
 // Every record's pending updates in index order: eight at a time where the step and the block's
-// records allow it (records do not meet in such a step, so blocks need no order among them).
+// records allow it (records do not meet in such a step, so blocks need no order among them; the
+// records a block leaves, those that hit a collider, follow it in index order).
 template <bool kAgeing>
 void UpdateAll(Tev_AdvancedParticleEmitter& e, float ageSeconds) {
   const LiveStepFacts facts = FactsOf(e);
@@ -231,28 +235,46 @@ void UpdateAll(Tev_AdvancedParticleEmitter& e, float ageSeconds) {
       e.Step.Path == sim::UpdatePath::Automatic && sim::PrepareBlockStep(e, &blocks);
   const int count = e.ParticleCount;
   int i = 0;
+  int blockFirst = 0;
+  unsigned blockAged = 0;  // the records from blockFirst on that its block aged
+  // Where records mostly hit (rain on a floor), a block's probes only ask again what the
+  // per-record update asks: after such a block, the next few go there unprobed.
+  int unprobedUntil = 0;
   try {
     while (i < count) {
-      if (!useBlocks || count - i < 8) {
+      if (!useBlocks || count - i < 8 || i < unprobedUntil) {
         UpdateRecord<kAgeing>(e, i, ageSeconds, facts, views);
         ++i;
         continue;
       }
       bool active = false;
-      const bool done = sim::UpdateBlock(blocks, &e.Particles[i], kAgeing, ageSeconds, &active);
+      unsigned left = 0;
+      const bool done =
+          sim::UpdateBlock(blocks, &e.Particles[i], kAgeing, ageSeconds, &active, &left);
       if (active) e.VerticesDirty = true;
       if (done) {
         ++e.Step.BlocksUpdated;
-        i += 8;
+        // The block's other records touched only themselves: the hits keep their order.
+        blockFirst = i;
+        blockAged = ~left & 0xffu;
+        if (std::popcount(left) >= 4) unprobedUntil = i + 8 * kUnprobedBlocks;
+        for (int k = 0; k < 8; ++k) {
+          i = blockFirst + k;
+          if ((left >> k & 1u) != 0) UpdateRecord<kAgeing>(e, i, ageSeconds, facts, views);
+        }
+        i = blockFirst + 8;
         continue;
       }
       for (const int end = i + 8; i < end; ++i)
         UpdateRecord<kAgeing>(e, i, ageSeconds, facts, views);
     }
   } catch (...) {
-    // Every record still ages in its frame.
+    // Every record still ages in its frame, once.
     if (kAgeing)
-      for (++i; i < count; ++i) e.Particles[i].Age += ageSeconds;
+      for (++i; i < count; ++i) {
+        const int lane = i - blockFirst;
+        if (lane >= 8 || (blockAged >> lane & 1u) == 0) e.Particles[i].Age += ageSeconds;
+      }
     throw;
   }
 }

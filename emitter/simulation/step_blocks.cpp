@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+#include "channels/collision/multi_collision_manager.h"
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/block_tiles.h"
 
@@ -157,9 +158,10 @@ APE_BLOCK_STEP Words Keep(I8 update, F8 value, Words old) {
   return update ? AsWords(value) : old;
 }
 
-// The normalised age, size and colour (the record's leading words); the lanes to update.
+// The normalised age, size and colour (the record's leading words); the lanes to update. Lanes
+// `left` (live, not dying) keep every word.
 APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, bool ageing,
-                             float ageSeconds) {
+                             float ageSeconds, I8 left) {
   constexpr std::size_t kStride = sizeof(Particle);
   Words lead[8];
   blocks::LoadTile(records, kStride, kLead, lead);
@@ -168,7 +170,7 @@ APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, bool agei
   if (ageing) age = age + ageSeconds;
   const I8 live = (lead[5] & 0xffu) != 0u;
   const I8 dies = live & (age > lifespan);
-  const I8 update = live & ~dies;
+  const I8 update = live & ~dies & ~left;
   const F8 normalizedAge = age / lifespan;
 
   I8 segments{};
@@ -182,24 +184,21 @@ APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, bool agei
   // Updated lanes take the new values, dying lanes only the cleared flag.
   lead[1] = Keep(update, normalizedAge, lead[1]);
   lead[2] = Keep(update, size, lead[2]);
-  lead[4] = AsWords(age);
+  lead[4] = left ? lead[4] : AsWords(age);
   lead[5] = dies ? lead[5] & ~0xffu : lead[5];
   lead[6] = update ? color : lead[6];
   blocks::StoreTile(records, kStride, kLead, lead);
   return update;
 }
 
-// Velocity, position, forces, facing and spin of the lanes `update` names (every lane when
-// kEvery).
-template <bool kEvery>
-APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 update) {
-  constexpr std::size_t kStride = sizeof(Particle);
-  Words motion[8], place[8], forces[8];
-  blocks::LoadTile(records, kStride, kMotion, motion);
-  blocks::LoadTile(records, kStride, kPlace, place);
-  blocks::LoadTile(records, kStride, kForces, forces);
+struct Vec8 {
+  F8 x, y, z;
+};
 
-  // Forces (the smoke force is zero: only the smoke stage gathers one) and the speed limit.
+// The velocity after this update's forces (the smoke force is zero: only the smoke stage gathers
+// one) and the speed limit, from the motion, place and forces tiles.
+APE_BLOCK_STEP Vec8 Integrated(const BlockStep& step, const Words (&motion)[8],
+                               const Words (&place)[8], const Words (&forces)[8]) {
   const float s = step.Scale;
   const F8 ax = AsFloats(forces[5]), ay = AsFloats(forces[6]), az = AsFloats(forces[7]);
   F8 vx = AsFloats(motion[7]), vy = AsFloats(place[0]), vz = AsFloats(place[1]);
@@ -216,6 +215,63 @@ APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 up
     vy = over ? (none ? zero : vy / length) * limit : vy;
     vz = over ? (none ? zero : vz / length) * limit : vz;
   }
+  return {vx, vy, vz};
+}
+
+// The lanes (bit k for lane k) whose collision stage would find a hit. Only lanes the update
+// reaches (live and not dying in it) probe, each as that stage does: from the position before the
+// move along the step's motion stretched by the sliding height.
+APE_BLOCK_STEP unsigned ProbeLanes(const BlockStep& step, const Particle* records, bool ageing,
+                                   float ageSeconds) {
+  constexpr std::size_t kStride = sizeof(Particle);
+  Words lead[8], motion[8], place[8], forces[8];
+  blocks::LoadTile(records, kStride, kLead, lead);
+  F8 age = AsFloats(lead[4]);
+  if (ageing) age = age + ageSeconds;
+  const I8 reached = ((lead[5] & 0xffu) != 0u) & ~(age > AsFloats(lead[0]));
+  blocks::LoadTile(records, kStride, kMotion, motion);
+  blocks::LoadTile(records, kStride, kPlace, place);
+  blocks::LoadTile(records, kStride, kForces, forces);
+
+  // sim::Unit(v) * (sim::Length(v) + height), lane by lane.
+  const Vec8 v = Integrated(step, motion, place, forces);
+  const F8 length = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  const I8 none = length == 0.0f;
+  const F8 zero = Floats(0.0f);
+  const F8 reach = length + step.SlidingHeight;
+  const F8 rx = (none ? zero : v.x / length) * reach;
+  const F8 ry = (none ? zero : v.y / length) * reach;
+  const F8 rz = (none ? zero : v.z / length) * reach;
+  const F8 ox = AsFloats(place[2]), oy = AsFloats(place[3]), oz = AsFloats(place[4]);
+  D3DXVECTOR3 origins[8], rays[8];
+  int lanes[8];
+  int count = 0;
+  for (int k = 0; k < 8; ++k) {
+    if (!reached[k]) continue;
+    origins[count] = {ox[k], oy[k], oz[k]};
+    rays[count] = {rx[k], ry[k], rz[k]};
+    lanes[count++] = k;
+  }
+  bool hits[8];
+  step.Collider->FindFrontFaceHits(origins, rays, count, hits);
+  unsigned hit = 0;
+  for (int n = 0; n < count; ++n) hit |= hits[n] ? 1u << lanes[n] : 0u;
+  return hit;
+}
+
+// Velocity, position, forces, facing and spin of the lanes `update` names (every lane when
+// kEvery).
+template <bool kEvery>
+APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 update) {
+  constexpr std::size_t kStride = sizeof(Particle);
+  Words motion[8], place[8], forces[8];
+  blocks::LoadTile(records, kStride, kMotion, motion);
+  blocks::LoadTile(records, kStride, kPlace, place);
+  blocks::LoadTile(records, kStride, kForces, forces);
+
+  const float s = step.Scale;
+  const Vec8 v = Integrated(step, motion, place, forces);
+  const F8 vx = v.x, vy = v.y, vz = v.z;
 
   const F8 px = AsFloats(place[2]) + vx;
   const F8 py = AsFloats(place[3]) + vy;
@@ -294,7 +350,7 @@ APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 up
 }
 
 APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
-                           bool* anyActive) {
+                           bool* anyActive, unsigned* left) {
   // Attached, sliding and catching-up records take the per-record update.
   bool active = false;
   for (int k = 0; k < 8; ++k) {
@@ -308,8 +364,12 @@ APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing
       for (int k = 0; k < 8; ++k) records[k].Age += ageSeconds;
     return true;
   }
+  // Records that hit are left whole to the per-record update, which takes their draws and
+  // responses in index order; the others' updates touch nothing but their own records.
+  *left = step.Collider ? ProbeLanes(step, records, ageing, ageSeconds) : 0u;
+  const I8 hit = (I8{1, 2, 4, 8, 16, 32, 64, 128} & static_cast<int>(*left)) != 0;
   *anyActive = true;
-  const I8 update = UpdateLook(step, records, ageing, ageSeconds);
+  const I8 update = UpdateLook(step, records, ageing, ageSeconds, hit);
   const Words lanes = __builtin_bit_cast(Words, update);
   if (!Any(~lanes))
     UpdateMotion<true>(step, records, update);
@@ -319,13 +379,13 @@ APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing
 }
 
 APE_BLOCK_AVX2 bool UpdateAvx2(const BlockStep& step, Particle* records, bool ageing,
-                               float ageSeconds, bool* anyActive) {
-  return Update(step, records, ageing, ageSeconds, anyActive);
+                               float ageSeconds, bool* anyActive, unsigned* left) {
+  return Update(step, records, ageing, ageSeconds, anyActive, left);
 }
 
 bool UpdatePlain(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
-                 bool* anyActive) {
-  return Update(step, records, ageing, ageSeconds, anyActive);
+                 bool* anyActive, unsigned* left) {
+  return Update(step, records, ageing, ageSeconds, anyActive, left);
 }
 
 const auto kUpdate = blocks::Choose(&UpdateAvx2, &UpdatePlain);
@@ -344,9 +404,10 @@ void ShareSegments(BlockCurve (&curves)[5]) {
 }  // namespace
 
 bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step) {
+  if (e.SmokeEnabled || !e.Step.EnvelopesTaken || !e.Step.AttractorsTaken) return false;
   const bool collision = e.Frame.CollisionManager && (e.ReportCollisions || e.CollisionResponse);
-  if (collision || e.SmokeEnabled || !e.Step.EnvelopesTaken || !e.Step.AttractorsTaken)
-    return false;
+  step->Collider = collision ? e.Frame.CollisionManager : nullptr;
+  step->SlidingHeight = e.AttachedSlidingHeight;
   step->Scale = e.SimulationScaler;
   step->GlobalForce = e.GlobalForce;
   step->SpeedLimit = e.HasMaximumSpeed;
@@ -368,8 +429,9 @@ bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step) {
 }
 
 bool UpdateBlock(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
-                 bool* anyActive) {
-  return kUpdate(step, records, ageing, ageSeconds, anyActive);
+                 bool* anyActive, unsigned* left) {
+  *left = 0;
+  return kUpdate(step, records, ageing, ageSeconds, anyActive, left);
 }
 
 }  // namespace sim

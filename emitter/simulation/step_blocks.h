@@ -1,5 +1,6 @@
 // Internal to emitter/simulation. The logic step's block path: eight records at a time, for the
-// common case of a step without collision or smoke in which records are free or plainly flying.
+// common case of a step without smoke in which records are free or plainly flying; records that
+// hit a collision object are left to the per-record update.
 // Every lane does the float and double operations of the live update (motion.cpp), in the same
 // order and without contraction, so that records come out bit for bit as the per-record update
 // leaves them.
@@ -13,6 +14,7 @@
 #include "platform/d3dx_math.h"
 
 class Tev_AdvancedParticleEmitter;
+class Tev_MultiCollisionManager;
 
 namespace sim {
 
@@ -28,17 +30,22 @@ struct BlockStep {
   BlockCurve Curves[5];  // size, alpha, red, green, blue
   const Tev_AdvPE_Attractor::Field* Attractors = nullptr;
   int AttractorCount = 0;
+  // Probed along each record's motion when the collision stage runs (null otherwise); the probe
+  // reaches SlidingHeight past the step's motion.
+  Tev_MultiCollisionManager* Collider = nullptr;
+  float SlidingHeight = 0.0f;
 };
 
-// Whether the step running now may update records in blocks (no collision stage, no smoke, the
-// main envelopes and the attractors' fields taken for the step), and what its blocks share.
+// Whether the step running now may update records in blocks (no smoke, the main envelopes and the
+// attractors' fields taken for the step), and what its blocks share.
 bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step);
 
 // One logic step's update of records[0] to records[7], each first aged by `ageSeconds` when
 // `ageing`: done, and true, when every record is free or flying free (neither attached nor
-// sliding) with one pending update; false, touching nothing, otherwise. `anyActive` is set when a
-// record was active.
+// sliding) with one pending update; false, touching nothing, otherwise. When done, `left` names
+// the records (bit k for records[k]) that hit a collision object: untouched, they take the
+// per-record update next, in index order. `anyActive` is set when a record was active.
 bool UpdateBlock(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
-                 bool* anyActive);
+                 bool* anyActive, unsigned* left);
 
 }  // namespace sim

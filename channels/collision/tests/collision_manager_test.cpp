@@ -3,6 +3,7 @@
 // segments), linked meshes and rebuilding. Refused and hostile shapes are left to the fuzz harness.
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "channels/collision/collision_mesh.h"
 #include "channels/collision/multi_collision_manager.h"
@@ -93,6 +94,33 @@ TEST_F(Collision, ClosestHitOnTheSegmentWins) {
   EXPECT_EQ(Query({3, 2, 0}, {0, -1, 0}).Id, 3);     // ends on the plane
   EXPECT_EQ(Query({3, 0, 0}, {0, -1, 0}).Id, 0);     // starts on it
   EXPECT_EQ(Query({3, 0, 0}, {0, 0.5f, 0}).Id, -1);  // leaves through it
+}
+
+// Asked for many segments at once, the manager says which of them the closest search answers,
+// segments with no answer (zero, non-finite) included.
+TEST_F(Collision, FindingHitsAgreesWithTheClosestSearch) {
+  std::srand(3);
+  ASSERT_EQ(manager_.AddPlane({0, 0, 0}, {0, 1, 0}), 0);
+  ASSERT_EQ(manager_.AddSphere({2, 1, 0}, 1), 1);
+  ASSERT_EQ(manager_.AddBox(kTurnedBox, {1, 1, 1}), 2);
+  constexpr int kCount = 400;
+  std::vector<D3DXVECTOR3> origins, rays;
+  for (int k = 0; k < kCount; ++k) {
+    origins.push_back(ToFiniteFloat(RandomPoint(-3, 8)));
+    rays.push_back(ToFiniteFloat(RandomPoint(-5, 5)));
+  }
+  rays[7] = {0, 0, 0};
+  rays[8].y = INFINITY;
+  origins[9].x = NAN;
+  bool hits[kCount];
+  manager_.FindFrontFaceHits(origins.data(), rays.data(), kCount, hits);
+  int hitCount = 0;
+  for (int k = 0; k < kCount; ++k) {
+    EXPECT_EQ(hits[k], Query(origins[k], rays[k]).Id >= 0) << k;
+    hitCount += hits[k];
+  }
+  EXPECT_GT(hitCount, 40);
+  EXPECT_LT(hitCount, kCount - 40);
 }
 
 // On a tangle of overlapping triangles Embree's search must give what testing every triangle

@@ -1,7 +1,9 @@
 // The logic step's block path against the per-record update: random pools (free, flying, dying,
 // attached, sliding and catching-up records, special values anywhere), every curve shape the
 // envelope channel prepares (absent, one key, counted, evenly spaced, searched, step and smooth
-// spans, extreme keys) and any attractors must leave every record the same bit for bit.
+// spans, extreme keys), any attractors and colliders (some records hitting them) must leave every
+// record, the collision outputs and rand() the same bit for bit.
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -96,7 +98,9 @@ bool SameRecord(const Particle& a, const Particle& b) {
          Same(a.Velocity, b.Velocity) && Same(a.Position, b.Position) &&
          Same(a.LookAtPoint, b.LookAtPoint) && Same(a.SurfaceNormal, b.SurfaceNormal) &&
          Same(a.SmokeForce, b.SmokeForce) && Same(a.AttractorForce, b.AttractorForce) &&
-         a.Bouncing == b.Bouncing && a.AttachSize == b.AttachSize;
+         a.Bouncing == b.Bouncing && Same(a.AttachSize, b.AttachSize) &&
+         a.AttachAlpha == b.AttachAlpha && a.AttachRed == b.AttachRed &&
+         a.AttachGreen == b.AttachGreen && a.AttachBlue == b.AttachBlue;
 }
 
 class BlockRound : public EmitterHost {
@@ -106,7 +110,7 @@ class BlockRound : public EmitterHost {
   // without a minimum radius (up to +-3e38), so that records put at rest on a centre, or a hair
   // from the origin, meet zero and overflowing fields and, under a negative speed limit, a zero
   // speed.
-  void Configure(Draws& draw, int count, bool still) {
+  void Configure(Draws& draw, int count, bool still, bool collide) {
     LinkBasics(static_cast<float>(count), 50.0f, 0.0f);
     const int links[] = {kLinkSizeEnvelope, kLinkVertexAlphaEnvelope, kLinkRedColorEnvelope,
                          kLinkGreenColorEnvelope, kLinkBlueColorEnvelope};
@@ -143,17 +147,48 @@ class BlockRound : public EmitterHost {
     const D3DXVECTOR3 force =
         draw.Chance(0.3) ? D3DXVECTOR3{-0.0f, -0.01f, -0.0f} : draw.Vector(0.05f);
     SetVector(kLinkGlobalForce, still ? kZero : force);
+    if (collide) AddColliders(draw);
     Start();
     RunFrame(0.0);  // reads the links
   }
 
-  // One logic step taken both ways from the same pool; true when the block path ran.
-  bool ExpectSameStep(const std::vector<Particle>& pool, bool ageing) {
+  // The ground, a random plane, a sphere and a box, with reports and responses each on or off (at
+  // least one: else the stage does not run); Targets get a point just above each shape's top.
+  void AddColliders(Draws& draw) {
+    auto* manager = Link(*emitter, kLinkMultiCollisionManager, Make<Tev_MultiCollisionManager>());
+    manager->AddPlane(kZero, kUp);
+    manager->AddPlane(draw.Vector(50.0f), draw.Vector(1.0f));  // refused when not a plane
+    const D3DXVECTOR3 centre = draw.Vector(50.0f), half{2.0f, draw.Uniform(0.5f, 5.0f), 3.0f};
+    const float radius = draw.Uniform(1.0f, 10.0f);
+    manager->AddSphere(-centre, radius);
+    D3DXMATRIX box;
+    manager->AddBox(*D3DXMatrixTranslation(&box, centre.x, centre.y, centre.z), half);
+    Targets = {{draw.Uniform(-50.0f, 50.0f), 0.5f, 0.0f},
+               -centre + kUp * (radius + 0.5f),
+               centre + kUp * (half.y + 0.5f)};
+    const bool report = draw.Chance(0.5), respond = !report || draw.Chance(0.5);
+    if (report) SetValue(kLinkCollisionReportRate, draw.Uniform(0.0f, 1.0f));
+    if (respond)
+      SetValues(kLinkAttachRate, draw.Uniform(0.0f, 1.0f), kLinkBounceRate,
+                draw.Uniform(0.0f, 1.0f), kLinkAttachedSlideRate, draw.Uniform(0.0f, 1.0f));
+    SetValue(kLinkAttachedSlidingHeight, draw.Uniform(0.0f, 0.5f));
+    Outputs[0] = SetVector(kLinkOutCollisionPosition, kZero);
+    Outputs[1] = SetVector(kLinkOutCollisionNormal, kZero);
+    Id = SetValue(kLinkOutCollisionId, 0.0f);
+  }
+
+  // One logic step taken both ways from the same pool; true when the block path ran. `drew` is
+  // set when the step took rand() values.
+  bool ExpectSameStep(const std::vector<Particle>& pool, bool ageing, bool* drew) {
     const std::int64_t blocksBefore = emitter->Step.BlocksUpdated;
     Particle* outcomes[2] = {};
     std::vector<Particle> stepped[2];
     bool dirty[2] = {};
+    int nextRand[2] = {};
+    std::array<D3DXVECTOR3, 3> reported[2];
     for (int way = 0; way < 2; ++way) {
+      std::srand(7u);
+      TakeReports();
       emitter->Particles = pool;
       emitter->VerticesDirty = false;
       emitter->Step.Path = way == 0 ? sim::UpdatePath::Automatic : sim::UpdatePath::PerRecord;
@@ -163,8 +198,14 @@ class BlockRound : public EmitterHost {
       stepped[way] = emitter->Particles;
       outcomes[way] = stepped[way].data();
       dirty[way] = emitter->VerticesDirty;
+      nextRand[way] = std::rand();
+      reported[way] = TakeReports();
     }
     EXPECT_EQ(dirty[0], dirty[1]);
+    EXPECT_EQ(nextRand[0], nextRand[1]);
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(Same(reported[0][k], reported[1][k])) << k;
+    std::srand(7u);
+    *drew = nextRand[0] != std::rand();
     for (std::size_t i = 0; i < pool.size(); ++i)
       if (!SameRecord(outcomes[0][i], outcomes[1][i])) {
         ADD_FAILURE() << "record " << i;
@@ -173,18 +214,32 @@ class BlockRound : public EmitterHost {
     return emitter->Step.BlocksUpdated > blocksBefore;
   }
 
+  // The collision outputs (the id first) when colliders are linked, cleared for the next step.
+  std::array<D3DXVECTOR3, 3> TakeReports() {
+    if (!Id) return {};
+    const std::array<D3DXVECTOR3, 3> now{
+        {{Id->GetValue(), 0.0f, 0.0f}, Outputs[0]->GetVector(), Outputs[1]->GetVector()}};
+    Id->SetValue(0.0f);
+    for (auto* output : Outputs) output->SetVector(kZero);
+    return now;
+  }
+
   std::vector<D3DXVECTOR3> Centres;  // the attractors' positions
+  std::vector<D3DXVECTOR3> Targets;  // just above the colliders
+  Qen_ValueChannel* Id = nullptr;    // the collision outputs, when colliders are linked
+  Qen_ValueVectorChannel* Outputs[2] = {};
 };
 
 TEST(BlockIdentity, BlocksLeaveEveryRecordAsThePerRecordUpdateDoes) {
-  int roundsWithBlocks = 0;
+  int roundsWithBlocks = 0, collidingRoundsWithBlocksAndHits = 0;
   for (int round = 0; round < 100; ++round) {
     SCOPED_TRACE(round);
     Draws draw(static_cast<unsigned>(round) + 1u);
     const int count = 8 * (1 + draw.Pick(12)) + draw.Pick(8);  // partial last blocks too
     BlockRound host;
     const bool still = round % 4 == 3;
-    host.Configure(draw, count, still);
+    const bool collide = round % 5 < 3;
+    host.Configure(draw, count, still, collide);
     const double rare = round % 3 == 0 ? 0.0 : round % 3 == 1 ? 0.01 : 0.2;
     std::vector<Particle> pool;
     for (int i = 0; i < count; ++i) {
@@ -195,11 +250,19 @@ TEST(BlockIdentity, BlocksLeaveEveryRecordAsThePerRecordUpdateDoes) {
                                             draw.Pick(static_cast<int>(host.Centres.size())))]
                                       : D3DXVECTOR3{1e-30f, 0.0f, 0.0f};
       }
+      if (collide && (i % 8 == 5 || draw.Chance(0.05))) {  // falling onto a collider: most hit
+        p.Position = host.Targets[draw.Pick(3)] + draw.Vector(1.0f);
+        p.Velocity.y = -draw.Uniform(0.0f, 2.0f);
+      }
       pool.push_back(p);
     }
-    roundsWithBlocks += host.ExpectSameStep(pool, round % 2 == 0);
+    bool drew = false;
+    const bool blocks = host.ExpectSameStep(pool, round % 2 == 0, &drew);
+    roundsWithBlocks += blocks;
+    collidingRoundsWithBlocksAndHits += collide && blocks && drew;
   }
   EXPECT_GT(roundsWithBlocks, 50);
+  EXPECT_GT(collidingRoundsWithBlocksAndHits, 20);
 }
 
 // CI runs this suite a second time with APE_PLAIN_BLOCKS set: it must then run the plain build.
