@@ -158,19 +158,34 @@ APE_BLOCK_STEP Words Keep(I8 update, F8 value, Words old) {
   return update ? AsWords(value) : old;
 }
 
-// The normalised age, size and colour (the record's leading words); the lanes to update. Lanes
-// `left` (live, not dying) keep every word.
-APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, bool ageing,
-                             float ageSeconds, I8 left) {
-  constexpr std::size_t kStride = sizeof(Particle);
-  Words lead[8];
-  blocks::LoadTile(records, kStride, kLead, lead);
-  const F8 lifespan = AsFloats(lead[0]);
+// A block's records as tiles of words, loaded once for its update.
+struct BlockTiles {
+  Words Lead[8], Motion[8], Place[8], Forces[8];
+};
+
+// Where each lane stands at this update: its age after the frame's ageing, and whether the update
+// reaches it (live) and ends its life there (dies).
+struct Lives {
+  F8 Age;
+  I8 Live, Dies;
+};
+
+APE_BLOCK_STEP Lives LivesOf(const Words (&lead)[8], bool ageing, float ageSeconds) {
   F8 age = AsFloats(lead[4]);
   if (ageing) age = age + ageSeconds;
   const I8 live = (lead[5] & 0xffu) != 0u;
-  const I8 dies = live & (age > lifespan);
-  const I8 update = live & ~dies & ~left;
+  return {age, live, live & (age > AsFloats(lead[0]))};
+}
+
+// The normalised age, size and colour (the record's leading words); the lanes to update. Lanes
+// `left` (live, not dying) keep every word.
+APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, Words (&lead)[8],
+                             const Lives& lives, I8 left) {
+  constexpr std::size_t kStride = sizeof(Particle);
+  const F8 lifespan = AsFloats(lead[0]);
+  const F8 age = lives.Age;
+  const I8 dies = lives.Dies;
+  const I8 update = lives.Live & ~dies & ~left;
   const F8 normalizedAge = age / lifespan;
 
   I8 segments{};
@@ -221,20 +236,9 @@ APE_BLOCK_STEP Vec8 Integrated(const BlockStep& step, const Words (&motion)[8],
 // The lanes (bit k for lane k) whose collision stage would find a hit. Only lanes the update
 // reaches (live and not dying in it) probe, each as that stage does: from the position before the
 // move along the step's motion stretched by the sliding height.
-APE_BLOCK_STEP unsigned ProbeLanes(const BlockStep& step, const Particle* records, bool ageing,
-                                   float ageSeconds) {
-  constexpr std::size_t kStride = sizeof(Particle);
-  Words lead[8], motion[8], place[8], forces[8];
-  blocks::LoadTile(records, kStride, kLead, lead);
-  F8 age = AsFloats(lead[4]);
-  if (ageing) age = age + ageSeconds;
-  const I8 reached = ((lead[5] & 0xffu) != 0u) & ~(age > AsFloats(lead[0]));
-  blocks::LoadTile(records, kStride, kMotion, motion);
-  blocks::LoadTile(records, kStride, kPlace, place);
-  blocks::LoadTile(records, kStride, kForces, forces);
-
+APE_BLOCK_STEP unsigned ProbeLanes(const BlockStep& step, const Words (&place)[8], const Vec8& v,
+                                   I8 reached) {
   // sim::Unit(v) * (sim::Length(v) + height), lane by lane.
-  const Vec8 v = Integrated(step, motion, place, forces);
   const F8 length = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   const I8 none = length == 0.0f;
   const F8 zero = Floats(0.0f);
@@ -262,15 +266,13 @@ APE_BLOCK_STEP unsigned ProbeLanes(const BlockStep& step, const Particle* record
 // Velocity, position, forces, facing and spin of the lanes `update` names (every lane when
 // kEvery).
 template <bool kEvery>
-APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 update) {
+APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 update,
+                                 BlockTiles& tiles, const Vec8& v) {
   constexpr std::size_t kStride = sizeof(Particle);
-  Words motion[8], place[8], forces[8];
-  blocks::LoadTile(records, kStride, kMotion, motion);
-  blocks::LoadTile(records, kStride, kPlace, place);
-  blocks::LoadTile(records, kStride, kForces, forces);
-
+  Words(&motion)[8] = tiles.Motion;
+  Words(&place)[8] = tiles.Place;
+  Words(&forces)[8] = tiles.Forces;
   const float s = step.Scale;
-  const Vec8 v = Integrated(step, motion, place, forces);
   const F8 vx = v.x, vy = v.y, vz = v.z;
 
   const F8 px = AsFloats(place[2]) + vx;
@@ -364,17 +366,25 @@ APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing
       for (int k = 0; k < 8; ++k) records[k].Age += ageSeconds;
     return true;
   }
+  constexpr std::size_t kStride = sizeof(Particle);
+  BlockTiles tiles;
+  blocks::LoadTile(records, kStride, kLead, tiles.Lead);
+  blocks::LoadTile(records, kStride, kMotion, tiles.Motion);
+  blocks::LoadTile(records, kStride, kPlace, tiles.Place);
+  blocks::LoadTile(records, kStride, kForces, tiles.Forces);
+  const Lives lives = LivesOf(tiles.Lead, ageing, ageSeconds);
+  const Vec8 v = Integrated(step, tiles.Motion, tiles.Place, tiles.Forces);
   // Records that hit are left whole to the per-record update, which takes their draws and
   // responses in index order; the others' updates touch nothing but their own records.
-  *left = step.Collider ? ProbeLanes(step, records, ageing, ageSeconds) : 0u;
+  *left = step.Collider ? ProbeLanes(step, tiles.Place, v, lives.Live & ~lives.Dies) : 0u;
   const I8 hit = (I8{1, 2, 4, 8, 16, 32, 64, 128} & static_cast<int>(*left)) != 0;
   *anyActive = true;
-  const I8 update = UpdateLook(step, records, ageing, ageSeconds, hit);
+  const I8 update = UpdateLook(step, records, tiles.Lead, lives, hit);
   const Words lanes = __builtin_bit_cast(Words, update);
   if (!Any(~lanes))
-    UpdateMotion<true>(step, records, update);
+    UpdateMotion<true>(step, records, update, tiles, v);
   else if (Any(lanes))
-    UpdateMotion<false>(step, records, update);
+    UpdateMotion<false>(step, records, update, tiles, v);
   return true;
 }
 
