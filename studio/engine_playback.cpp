@@ -40,7 +40,8 @@ Outcome StudioEngine::RunTo(int frame) {
   return Adopt(std::move(run), error, frame);
 }
 
-Outcome StudioEngine::Adopt(std::unique_ptr<SceneRun> run, const std::string& error, int frame) {
+Outcome StudioEngine::Adopt(std::unique_ptr<SceneRun> run, const std::string& error, int frame,
+                            bool draw_passed) {
   run_ = std::move(run);
   if (run_ == nullptr) {
     last_error_ = error;
@@ -49,30 +50,33 @@ Outcome StudioEngine::Adopt(std::unique_ptr<SceneRun> run, const std::string& er
   if (view_) run_->SetView(view_->first, view_->second);
   changed_while_running_ = false;
   run_->Prime();
-  ShowFrame(frame);
+  ShowFrame(frame, draw_passed);
   return {};
 }
 
-void StudioEngine::ShowFrame(int frame) {
+void StudioEngine::ShowFrame(int frame, bool draw_passed) {
   const int target = std::clamp(frame, 1, run_->Settings().FrameCount());
-  // The frames on the way are only simulated: drawing them would cost far more and show nothing.
-  while (run_->Frame() < target - 1) run_->SimulateNext();
-  apeplayer::FrameResult result = run_->RenderNext();
-  if (result.Inexact) result = ReplayDrawingEveryFrame(target, std::move(result));
+  // The frames on the way are only simulated unless asked: drawing them would cost far more and
+  // show nothing.
+  while (run_->Frame() < target - 1) {
+    if (draw_passed)
+      run_->RenderNext(/*picture=*/false);
+    else
+      run_->SimulateNext();
+  }
+  const apeplayer::FrameResult result = run_->RenderNext();
+  if (result.Inexact) {
+    // The run is made again, drawing the frames on the way; should it no longer load, the frame
+    // shown is the near one.
+    std::string error;
+    std::unique_ptr<SceneRun> again =
+        SceneRun::Create(SourceOf(document_->Root()), options_.DeviceKind, loader_, clock_, &error);
+    if (again != nullptr) {
+      Adopt(std::move(again), error, target, /*draw_passed=*/true);
+      return;
+    }
+  }
   PublishResult(result);
-}
-
-apeplayer::FrameResult StudioEngine::ReplayDrawingEveryFrame(int frame,
-                                                             apeplayer::FrameResult inexact) {
-  std::string error;
-  std::unique_ptr<SceneRun> run =
-      SceneRun::Create(SourceOf(document_->Root()), options_.DeviceKind, loader_, clock_, &error);
-  if (run == nullptr) return inexact;  // it loaded a moment ago; if not now, the near frame
-  run_ = std::move(run);
-  if (view_) run_->SetView(view_->first, view_->second);
-  run_->Prime();
-  while (run_->Frame() < frame - 1) run_->RenderNext(/*picture=*/false);
-  return run_->RenderNext();
 }
 
 void StudioEngine::RenderAndPublish() {

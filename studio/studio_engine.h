@@ -200,12 +200,12 @@ class StudioEngine {
   Outcome RunTo(int frame);
   // Makes `run` the current one, rendered up to `frame` and published; a null run (that failed
   // with `error`) leaves none.
-  Outcome Adopt(std::unique_ptr<SceneRun> run, const std::string& error, int frame);
+  Outcome Adopt(std::unique_ptr<SceneRun> run, const std::string& error, int frame,
+                bool draw_passed = false);
   // Renders the current run on to `frame` (clamped to the timeline), publishing that frame only.
-  void ShowFrame(int frame);
-  // A new run of the document that draws every frame before `frame` and renders `frame`: for a
-  // frame that came out inexact after frames only simulated.
-  apeplayer::FrameResult ReplayDrawingEveryFrame(int frame, apeplayer::FrameResult inexact);
+  // The frames passed on the way are only simulated, unless `draw_passed`; a frame that comes out
+  // inexact after them (FrameResult::Inexact) is shown from a new run that draws them.
+  void ShowFrame(int frame, bool draw_passed = false);
   void RenderAndPublish();
   void PublishResult(const apeplayer::FrameResult& result);
   // The shown frame's counts and the measured frame rate, for the page's viewport.
