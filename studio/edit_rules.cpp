@@ -91,7 +91,7 @@ std::string CheckKeys(const Json& value, const std::string& key, const std::stri
 
 // The document's size, channels and keys against the studio's bounds.
 std::string CheckSize(const Json& root) {
-  const std::size_t bytes = root.dump(-1, ' ', false, Json::error_handler_t::replace).size();
+  const std::size_t bytes = JsonText(root).size();
   if (bytes > kMaximumDocumentBytes)
     return "the scene would be " + std::to_string(bytes >> 10) +
            " KiB; the studio edits scenes of at most " +

@@ -6,6 +6,7 @@
 #include "studio/channel_rename.h"
 #include "studio/edit_rules.h"
 #include "studio/live_edit.h"
+#include "studio/scene_document.h"
 #include "studio/studio_engine.h"
 
 namespace apestudio {
@@ -27,7 +28,7 @@ std::string WithoutPlace(const std::string& message, const std::string& name) {
 
 // A name as the page quotes it, on one line whatever it holds.
 std::string Quoted(const std::string& name) {
-  return Json(name).dump(-1, ' ', false, Json::error_handler_t::replace);
+  return JsonText(Json(name));
 }
 
 }  // namespace

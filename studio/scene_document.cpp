@@ -73,6 +73,10 @@ std::string EditPlace(std::size_t index, const Json& path) {
   return "edit " + std::to_string(index + 1) + " (" + PathText(path) + ")";
 }
 
+std::string JsonText(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::string PathText(const Json& path) {
   if (!path.is_array() || !std::all_of(path.begin(), path.end(), ValidStep)) return path.dump();
   apescene::DocPath place;

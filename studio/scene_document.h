@@ -19,6 +19,9 @@ using Json = apescene::Json;
 // The longest key a path may step through, in bytes.
 inline constexpr std::size_t kMaximumKeyLength = 200;
 
+// `value` as one line of JSON; text that is not UTF-8 is replaced rather than thrown at.
+std::string JsonText(const Json& value);
+
 // A path as the loader's messages write places: channels.sparks.links."Size Envelope"[2] (a
 // malformed one as its JSON).
 std::string PathText(const Json& path);

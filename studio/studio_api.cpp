@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "studio/edit_rules.h"
+#include "studio/scene_document.h"
 #include "studio/web_assets.h"
 
 namespace apestudio {
@@ -10,12 +11,8 @@ namespace {
 
 using apescene::Json;
 
-std::string Dump(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 HttpResponse JsonResponse(int status, const Json& body) {
-  return {status, "application/json", Dump(body), false};
+  return {status, "application/json", JsonText(body), false};
 }
 
 HttpResponse Error(int status, const std::string& message) {
