@@ -11,6 +11,10 @@
 #include "channels/envelope/envelope_sampler.h"
 #include "emitter/block_tiles.h"
 
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
+
 namespace sim {
 
 using blocks::Words;
@@ -65,11 +69,19 @@ APE_BLOCK_STEP F8 Rounded(D4 low, D4 high) {
   const F4 b = __builtin_convertvector(high, F4);
   return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
 }
+// Four lanes at a time where the instruction exists: the compiler may leave a lane loop scalar.
+// The same correctly rounded roots either way.
 APE_BLOCK_STEP F8 Sqrt(F8 v) {
+#if defined(__SSE__)
+  const F4 low = _mm_sqrt_ps(__builtin_shufflevector(v, v, 0, 1, 2, 3));
+  const F4 high = _mm_sqrt_ps(__builtin_shufflevector(v, v, 4, 5, 6, 7));
+  return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+#else
   F8 r;
   APE_BLOCK_UNROLL
   for (int k = 0; k < 8; ++k) r[k] = __builtin_sqrtf(v[k]);
   return r;
+#endif
 }
 APE_BLOCK_STEP D4 Sqrt(D4 v) {
   D4 r;

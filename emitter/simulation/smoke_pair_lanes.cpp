@@ -110,18 +110,6 @@ APE_BLOCK_STEP void Store(F8 lanes, float* v) {
   std::memcpy(v, &lanes, sizeof(lanes));
 }
 
-// Square roots of eight lanes. Where the lane loop of Sqrt is left scalar (as it is here), four
-// lanes at a time: the same correctly rounded roots.
-APE_BLOCK_STEP F8 Roots(F8 v) {
-#if defined(__SSE__)
-  const F4 low = _mm_sqrt_ps(__builtin_shufflevector(v, v, 0, 1, 2, 3));
-  const F4 high = _mm_sqrt_ps(__builtin_shufflevector(v, v, 4, 5, 6, 7));
-  return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
-#else
-  return Sqrt(v);
-#endif
-}
-
 // Lanes where an envelope acts: present, and strictly inside its range.
 APE_BLOCK_STEP I8 Covers(bool present, float minimum, float maximum, F8 r) {
   const I8 inside = (Floats(minimum) < r) & (r < Floats(maximum));
@@ -132,7 +120,7 @@ APE_BLOCK_STEP void Evaluate(const PairLanes& lanes, float strength, int count, 
   for (int base = 0; base < count; base += blocks::kLanes) {
     const F8 dx = Load(b->X + base), dy = Load(b->Y + base), dz = Load(b->Z + base);
     // Length(d): the squares added in x, y, z order, then the root.
-    const F8 r = Roots(dx * dx + dy * dy + dz * dz);
+    const F8 r = Sqrt(dx * dx + dy * dy + dz * dz);
     // d / r as D3DXVECTOR3 divides: one reciprocal, then three products.
     const F8 inverse = Floats(1.0f) / r;
     const F8 x = dx * inverse, y = dy * inverse, z = dz * inverse;
