@@ -177,4 +177,6 @@ void Tev_AdvancedParticleEmitter::BirthParticle(int birthIndex) {
   // direct call would hold the next logic step in one particle's updates for hours.
   p.PendingSteps =
       birthIndex < kMaximumBirthsPerFrame ? birthIndex + 1 : kMaximumBirthsPerFrame + 1;
+  if (p.PendingSteps > 1 && Step.CatchingUp.size() < static_cast<std::size_t>(ParticleCount))
+    Step.CatchingUp.push_back(index);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "channels/attractor/attractor.h"
@@ -47,6 +48,11 @@ struct LogicStepState {
   // each record's age as it reaches the record, sparing the frame a pass over the pool.
   bool AgeingPending = false;
   float AgeSeconds = 0.0f;
+  // Records that births left owing several updates (each may since have changed, or be named
+  // twice): the next block step runs their updates eight at a time first. CatchUpOrder is its
+  // working list, (updates owed, record), kept to spare an allocation per step.
+  std::vector<int> CatchingUp;
+  std::vector<std::pair<std::int32_t, int>> CatchUpOrder;
   // Smoke pair forces of the step; prepared only while smoke pair envelopes are linked.
   SmokePairGrid SmokePairs;
 };

@@ -1,6 +1,7 @@
 // The per-particle logic update: dispatch, and the live update's stages in their order (death at
 // the end of life, forces, speed limit, size, collision, smoke, move, attractors, facing, spin,
 // colour).
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -223,6 +224,61 @@ template <bool kAgeing>
 // Blocks sent unprobed to the per-record update after one whose records mostly hit.
 constexpr int kUnprobedBlocks = 8;
 
+// The records births left owing several updates (newborns catching up), eight at a time. Records
+// do not meet in a block step, so they are grouped by the updates they owe and run on copies. Each
+// goes back as far as its updates went without a hit, with its age as it was (the step ages it
+// again, to the same value, when it reaches it) and owing what is left: nothing when done, else
+// the update that hit and those after it, which the per-record update runs in index order.
+template <bool kAgeing>
+void CatchUp(Tev_AdvancedParticleEmitter& e, const sim::BlockStep& blocks, float ageSeconds) {
+  auto& order = e.Step.CatchUpOrder;
+  order.clear();
+  for (const int i : e.Step.CatchingUp) {
+    if (i < 0 || i >= e.ParticleCount) continue;
+    const Particle& p = e.Particles[i];
+    if (p.PendingSteps > 1 && p.Active && !p.Attached && !p.Sliding)
+      order.emplace_back(p.PendingSteps, i);
+  }
+  e.Step.CatchingUp.clear();
+  std::sort(order.begin(), order.end());
+  order.erase(std::unique(order.begin(), order.end()), order.end());
+  if (!order.empty()) e.VerticesDirty = true;
+  for (std::size_t first = 0; first < order.size(); first += 8) {
+    const int lanes = static_cast<int>(std::min<std::size_t>(8, order.size() - first));
+    Particle copies[8];
+    std::int32_t owed[8] = {};
+    unsigned running = 0;
+    for (int k = 0; k < lanes; ++k) {
+      copies[k] = e.Particles[order[first + static_cast<std::size_t>(k)].second];
+      owed[k] = copies[k].PendingSteps;
+      running |= 1u << k;
+    }
+    for (std::int32_t taken = 0; running != 0; ++taken) {
+      unsigned left = 0;
+      sim::UpdateCatchUpBlock(blocks, copies, running, kAgeing && taken == 0, ageSeconds, &left);
+      ++e.Step.BlocksUpdated;
+      for (int k = 0; k < lanes; ++k) {
+        const unsigned lane = 1u << k;
+        if ((running & lane) == 0) continue;
+        if ((left & lane) != 0)
+          owed[k] -= taken;
+        else if (taken + 1 >= owed[k] || !copies[k].Active)
+          owed[k] = 0;  // done, or dead: the rest would change nothing
+        else
+          continue;
+        running &= ~lane;
+      }
+    }
+    for (int k = 0; k < lanes; ++k) {
+      Particle& record = e.Particles[order[first + static_cast<std::size_t>(k)].second];
+      const float age = record.Age;
+      record = copies[k];
+      record.Age = age;
+      record.PendingSteps = owed[k];
+    }
+  }
+}
+
 // Every record's pending updates in index order: eight at a time where the step and the block's
 // records allow it (records do not meet in such a step, so blocks need no order among them; the
 // records a block leaves, those that hit a collider, follow it in index order).
@@ -233,6 +289,10 @@ void UpdateAll(Tev_AdvancedParticleEmitter& e, float ageSeconds) {
   sim::BlockStep blocks;
   const bool useBlocks =
       e.Step.Path == sim::UpdatePath::Automatic && sim::PrepareBlockStep(e, &blocks);
+  if (useBlocks)
+    CatchUp<kAgeing>(e, blocks, ageSeconds);
+  else
+    e.Step.CatchingUp.clear();
   const int count = e.ParticleCount;
   int i = 0;
   int blockFirst = 0;
@@ -270,11 +330,12 @@ void UpdateAll(Tev_AdvancedParticleEmitter& e, float ageSeconds) {
     }
   } catch (...) {
     // Every record still ages in its frame, once.
-    if (kAgeing)
-      for (++i; i < count; ++i) {
-        const int lane = i - blockFirst;
-        if (lane >= 8 || (blockAged >> lane & 1u) == 0) e.Particles[i].Age += ageSeconds;
-      }
+    for (++i; i < count; ++i) {
+      const int lane = i - blockFirst;
+      if (kAgeing && (lane >= 8 || (blockAged >> lane & 1u) == 0)) e.Particles[i].Age += ageSeconds;
+      // Those caught up owe the next step one update, as the rest do.
+      if (e.Particles[i].PendingSteps == 0) e.Particles[i].PendingSteps = 1;
+    }
     throw;
   }
 }

@@ -351,19 +351,42 @@ APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 up
   if (Any(changed)) blocks::StoreTile(records, kStride, kForces, forces);
 }
 
-APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
-                           bool* anyActive, unsigned* left) {
+// The lanes (bit k for lane k) of a mask as a lane vector.
+APE_BLOCK_STEP I8 LanesOf(unsigned mask) {
+  return (I8{1, 2, 4, 8, 16, 32, 64, 128} & static_cast<int>(mask)) != 0;
+}
+
+// The update of the lanes `named` names; the others are left untouched. A step's block (kCatchUp
+// false) names every lane and takes only records with one pending update, or none (caught up
+// earlier in the step: those only age, and owe one update again); a catch-up block names records
+// the caller found active and flying free, whatever they owe.
+template <bool kCatchUp>
+APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, unsigned named, bool ageing,
+                           float ageSeconds, bool* anyActive, unsigned* left) {
   // Attached, sliding and catching-up records take the per-record update.
   bool active = false;
+  unsigned ageOnly = 0;
   for (int k = 0; k < 8; ++k) {
     const Particle& p = records[k];
-    if (p.PendingSteps != 1 || (p.Active && (p.Attached || p.Sliding))) return false;
-    active |= p.Active;
+    if (!kCatchUp) {
+      if (p.PendingSteps == 0) {
+        ageOnly |= 1u << k;
+        continue;
+      }
+      if (p.PendingSteps != 1 || (p.Active && (p.Attached || p.Sliding))) return false;
+    }
+    active |= (named >> k & 1u) != 0 && p.Active;
   }
+  const auto owingAgain = [&] {
+    for (int k = 0; k < 8; ++k)
+      if ((ageOnly >> k & 1u) != 0) records[k].PendingSteps = 1;
+  };
   // Free records need no tiles: only their age moves.
   if (!active) {
     if (ageing)
-      for (int k = 0; k < 8; ++k) records[k].Age += ageSeconds;
+      for (int k = 0; k < 8; ++k)
+        if ((named >> k & 1u) != 0) records[k].Age += ageSeconds;
+    owingAgain();
     return true;
   }
   constexpr std::size_t kStride = sizeof(Particle);
@@ -372,33 +395,52 @@ APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, bool ageing
   blocks::LoadTile(records, kStride, kMotion, tiles.Motion);
   blocks::LoadTile(records, kStride, kPlace, tiles.Place);
   blocks::LoadTile(records, kStride, kForces, tiles.Forces);
-  const Lives lives = LivesOf(tiles.Lead, ageing, ageSeconds);
+  Lives lives = LivesOf(tiles.Lead, ageing, ageSeconds);
+  const I8 untouched = LanesOf(~named & 0xffu);
+  if (kCatchUp || ageOnly != 0) {
+    const I8 updated = ~untouched & ~LanesOf(ageOnly);
+    lives.Live &= updated;
+    lives.Dies &= updated;
+  }
   const Vec8 v = Integrated(step, tiles.Motion, tiles.Place, tiles.Forces);
   // Records that hit are left whole to the per-record update, which takes their draws and
   // responses in index order; the others' updates touch nothing but their own records.
   *left = step.Collider ? ProbeLanes(step, tiles.Place, v, lives.Live & ~lives.Dies) : 0u;
-  const I8 hit = (I8{1, 2, 4, 8, 16, 32, 64, 128} & static_cast<int>(*left)) != 0;
   *anyActive = true;
-  const I8 update = UpdateLook(step, records, tiles.Lead, lives, hit);
+  const I8 update = UpdateLook(step, records, tiles.Lead, lives, LanesOf(*left) | untouched);
   const Words lanes = __builtin_bit_cast(Words, update);
   if (!Any(~lanes))
     UpdateMotion<true>(step, records, update, tiles, v);
   else if (Any(lanes))
     UpdateMotion<false>(step, records, update, tiles, v);
+  owingAgain();
   return true;
 }
 
 APE_BLOCK_AVX2 bool UpdateAvx2(const BlockStep& step, Particle* records, bool ageing,
                                float ageSeconds, bool* anyActive, unsigned* left) {
-  return Update(step, records, ageing, ageSeconds, anyActive, left);
+  return Update<false>(step, records, 0xffu, ageing, ageSeconds, anyActive, left);
 }
 
 bool UpdatePlain(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
                  bool* anyActive, unsigned* left) {
-  return Update(step, records, ageing, ageSeconds, anyActive, left);
+  return Update<false>(step, records, 0xffu, ageing, ageSeconds, anyActive, left);
+}
+
+APE_BLOCK_AVX2 void CatchUpAvx2(const BlockStep& step, Particle* records, unsigned named,
+                                bool ageing, float ageSeconds, unsigned* left) {
+  bool active = false;
+  Update<true>(step, records, named, ageing, ageSeconds, &active, left);
+}
+
+void CatchUpPlain(const BlockStep& step, Particle* records, unsigned named, bool ageing,
+                  float ageSeconds, unsigned* left) {
+  bool active = false;
+  Update<true>(step, records, named, ageing, ageSeconds, &active, left);
 }
 
 const auto kUpdate = blocks::Choose(&UpdateAvx2, &UpdatePlain);
+const auto kCatchUp = blocks::Choose(&CatchUpAvx2, &CatchUpPlain);
 
 // A permuted curve whose key x's equal the previous permuted curve's takes its segments.
 void ShareSegments(BlockCurve (&curves)[5]) {
@@ -442,6 +484,12 @@ bool UpdateBlock(const BlockStep& step, Particle* records, bool ageing, float ag
                  bool* anyActive, unsigned* left) {
   *left = 0;
   return kUpdate(step, records, ageing, ageSeconds, anyActive, left);
+}
+
+void UpdateCatchUpBlock(const BlockStep& step, Particle* records, unsigned named, bool ageing,
+                        float ageSeconds, unsigned* left) {
+  *left = 0;
+  kCatchUp(step, records, named, ageing, ageSeconds, left);
 }
 
 }  // namespace sim

@@ -42,10 +42,17 @@ bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step);
 
 // One logic step's update of records[0] to records[7], each first aged by `ageSeconds` when
 // `ageing`: done, and true, when every record is free or flying free (neither attached nor
-// sliding) with one pending update; false, touching nothing, otherwise. When done, `left` names
+// sliding) with one pending update, or none (a record whose updates were run earlier in the step:
+// it only ages, and owes one again); false, touching nothing, otherwise. When done, `left` names
 // the records (bit k for records[k]) that hit a collision object: untouched, they take the
 // per-record update next, in index order. `anyActive` is set when a record was active.
 bool UpdateBlock(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
                  bool* anyActive, unsigned* left);
+
+// One of several updates that records owing more than one run in a step: the records `named`
+// names (bit k for records[k]), each active and flying free, take one update, first aged when
+// `ageing`; the others are untouched. `left` names those that hit a collision object, untouched.
+void UpdateCatchUpBlock(const BlockStep& step, Particle* records, unsigned named, bool ageing,
+                        float ageSeconds, unsigned* left);
 
 }  // namespace sim

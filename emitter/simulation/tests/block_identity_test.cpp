@@ -1,8 +1,9 @@
 // The logic step's block path against the per-record update: random pools (free, flying, dying,
-// attached, sliding and catching-up records, special values anywhere), every curve shape the
-// envelope channel prepares (absent, one key, counted, evenly spaced, searched, step and smooth
-// spans, extreme keys), any attractors and colliders (some records hitting them) must leave every
-// record, the collision outputs and rand() the same bit for bit.
+// attached, sliding and catching-up records, the last run eight at a time where births name them,
+// special values anywhere), every curve shape the envelope channel prepares (absent, one key,
+// counted, evenly spaced, searched, step and smooth spans, extreme keys), any attractors and
+// colliders (some records hitting them) must leave every record, the collision outputs and rand()
+// the same bit for bit.
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -192,9 +193,15 @@ class BlockRound : public EmitterHost {
       emitter->Particles = pool;
       emitter->VerticesDirty = false;
       emitter->Step.Path = way == 0 ? sim::UpdatePath::Automatic : sim::UpdatePath::PerRecord;
+      // As births name them: records owing several updates, some twice, and stale names.
+      std::vector<int>& named = emitter->Step.CatchingUp;
+      named = {-1, static_cast<int>(pool.size())};
+      for (std::size_t i = 0; i < pool.size(); ++i)
+        if (pool[i].PendingSteps > 1) named.insert(named.end(), 1 + i % 2, static_cast<int>(i));
       emitter->Step.AgeingPending = ageing;
       emitter->Step.AgeSeconds = 0.013f;
       emitter->RunLogicStep();
+      EXPECT_TRUE(emitter->Step.CatchingUp.empty());
       stepped[way] = emitter->Particles;
       outcomes[way] = stepped[way].data();
       dirty[way] = emitter->VerticesDirty;
@@ -254,6 +261,8 @@ TEST(BlockIdentity, BlocksLeaveEveryRecordAsThePerRecordUpdateDoes) {
         p.Position = host.Targets[draw.Pick(3)] + draw.Vector(1.0f);
         p.Velocity.y = -draw.Uniform(0.0f, 2.0f);
       }
+      // Newborns catching up on a frame's births, each owing a different number of updates.
+      if (round % 7 < 4 && draw.Chance(0.3)) p.PendingSteps = 2 + draw.Pick(40);
       pool.push_back(p);
     }
     bool drew = false;
