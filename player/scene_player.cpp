@@ -98,8 +98,11 @@ FrameResult ScenePlayer::Render(
   Clock::time_point calls;
   result.ChannelMsEach.reserve(scene_.Channels.size());
   apescene::SceneStepper::Hooks hooks;
+  // Nobody reads the counts of a frame that is not shown: its census is spared.
+  const bool shown = context_.IsFrameShown();
   hooks.BeforeChannels = [&] {
-    for (std::size_t i = 0; i < emitters_.size(); ++i) census_[i].Before(*emitters_[i]);
+    if (shown)
+      for (std::size_t i = 0; i < emitters_.size(); ++i) census_[i].Before(*emitters_[i]);
     StartPicture(result.Seconds);
     device_.Device()->ResetTimes();
     calls = Clock::now();
@@ -125,7 +128,7 @@ FrameResult ScenePlayer::Render(
   result.ReadbackMs = MsSince(readback);
   device_.ForgetCalls();
 
-  for (std::size_t i = 0; i < emitters_.size(); ++i) {
+  for (std::size_t i = 0; shown && i < emitters_.size(); ++i) {
     const ParticleCounts counts = census_[i].After(*emitters_[i]);
     counts_each_[i] = counts;
     result.Particles.Live += counts.Live;

@@ -48,7 +48,7 @@ class ScenePlayer {
   // The same, but nothing is drawn or read back (a frame passed on the way to a later one): the
   // channels are told that the frame is not shown, and the clear and the draw calls are left
   // out; the channels' states and the device's states go exactly as when drawing, so every later
-  // frame comes out the same, or says it is Inexact.
+  // frame comes out the same, or says it is Inexact. Its result counts no particles.
   FrameResult SimulateFrame(int frame);
   // The same for a frame at `seconds` of a clock of the host's own (SceneStepper::StepAt, which
   // keeps time from running backwards); `frame` only numbers the result.

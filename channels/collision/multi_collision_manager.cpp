@@ -1,5 +1,6 @@
 #include "channels/collision/multi_collision_manager.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <new>
@@ -88,10 +89,46 @@ struct Tev_MultiCollisionManager::Impl {
   // Whether any object has a front face on the whole segment: the closest search then finds one.
   bool AnyHit(const CollisionSegment& segment) const {
     CollisionHit hit;
+    if (OnlyPlanes) {
+      for (const CollisionObject& object : CodeObjects)
+        if (IntersectFrontFace(*std::get_if<CollisionPlane>(&object), segment, 1.0, &hit))
+          return true;
+      return false;
+    }
     for (const auto* objects : {&CodeObjects, &LinkedObjects})
       for (const CollisionObject& object : *objects)
         if (IntersectObject(object, segment, 1.0, &hit)) return true;
     return false;
+  }
+
+  // MakeSegment and AnyHit for planes only, without a branch: a batch's segments then overlap
+  // their divisions instead of waiting on each other's outcome.
+  bool AnyPlaneHit(const D3DXVECTOR3& origin, const D3DXVECTOR3& ray) const {
+    const bool finite = (origin.x - origin.x == 0.0f) & (origin.y - origin.y == 0.0f) &
+                        (origin.z - origin.z == 0.0f) & (ray.x - ray.x == 0.0f) &
+                        (ray.y - ray.y == 0.0f) & (ray.z - ray.z == 0.0f);
+    const Vec3d o = ToVec3d(origin), r = ToVec3d(ray);
+    bool any = false;
+    for (const CollisionObject& object : CodeObjects) {
+      const CollisionPlane& plane = *std::get_if<CollisionPlane>(&object);
+      const double approach = Dot(r, plane.Normal);
+      const bool facing = approach < 0.0;
+      const double t = Dot(plane.Point - o, plane.Normal) / (facing ? approach : -1.0);
+      const bool on = OnSegment(t, 1.0);
+      any |= facing & on;
+    }
+    const bool length = Dot(r, r) > 0.0;
+    return finite & length & any;
+  }
+
+  // Most scenes collide with a floor and nothing else: with planes only, a query tests them
+  // without dispatching on each object's kind. Noted wherever the objects change.
+  bool OnlyPlanes = true;
+  void NoteKinds() noexcept {
+    OnlyPlanes = LinkedObjects.empty() &&
+                 std::all_of(CodeObjects.begin(), CodeObjects.end(), [](const CollisionObject& o) {
+                   return std::holds_alternative<CollisionPlane>(o);
+                 });
   }
 
   // The id of the object now at the end of the code-added ones, or -1 when it could not be added.
@@ -102,6 +139,7 @@ struct Tev_MultiCollisionManager::Impl {
     } catch (const std::bad_alloc&) {
       return -1;
     }
+    NoteKinds();
     return static_cast<int>(CodeObjects.size()) - 1;
   }
 };
@@ -132,6 +170,7 @@ void Tev_MultiCollisionManager::RebuildAllCollisionObjects() {
       if (auto* mesh = std::get_if<MeshObject>(&impl_->CodeObjects[i]))
         mesh->Mesh = std::move(code_meshes[i]);
     impl_->LinkedObjects = std::move(linked);
+    impl_->NoteKinds();
   } catch (...) {
     // Whatever went wrong (memory, or a mesh channel that threw), the emitter must not see it.
     ReportRebuildFailure(HostContext);
@@ -152,8 +191,12 @@ int Tev_MultiCollisionManager::GetClosestFrontFaceCollision(D3DXVECTOR3* origin,
   for (const auto* objects : {&impl_->CodeObjects, &impl_->LinkedObjects}) {
     for (const CollisionObject& object : *objects) {
       CollisionHit hit;
+      const bool found =
+          impl_->OnlyPlanes
+              ? IntersectFrontFace(*std::get_if<CollisionPlane>(&object), segment, best.T, &hit)
+              : IntersectObject(object, segment, best.T, &hit);
       // Only a strictly closer hit replaces the best, so equal distances keep the lower id.
-      if (IntersectObject(object, segment, best.T, &hit) && (best_id < 0 || hit.T < best.T)) {
+      if (found && (best_id < 0 || hit.T < best.T)) {
         best = hit;
         best_id = id;
       }
@@ -169,6 +212,10 @@ int Tev_MultiCollisionManager::GetClosestFrontFaceCollision(D3DXVECTOR3* origin,
 
 void Tev_MultiCollisionManager::FindFrontFaceHits(const D3DXVECTOR3* origins,
                                                   const D3DXVECTOR3* rays, int count, bool* hits) {
+  if (impl_->OnlyPlanes) {
+    for (int k = 0; k < count; ++k) hits[k] = impl_->AnyPlaneHit(origins[k], rays[k]);
+    return;
+  }
   for (int k = 0; k < count; ++k) {
     CollisionSegment segment;
     hits[k] = MakeSegment(origins[k], rays[k], &segment) && impl_->AnyHit(segment);
@@ -206,6 +253,7 @@ int Tev_MultiCollisionManager::GetObjectCount() const {
 void Tev_MultiCollisionManager::ClearObjects() {
   impl_->CodeObjects.clear();
   impl_->LinkedObjects.clear();
+  impl_->NoteKinds();
 }
 
 void Tev_MultiCollisionManager::DoDependencyInit(Qen_List* list) {

@@ -97,12 +97,12 @@ TEST_F(Collision, ClosestHitOnTheSegmentWins) {
 }
 
 // Asked for many segments at once, the manager says which of them the closest search answers,
-// segments with no answer (zero, non-finite) included.
+// segments with no answer (zero, non-finite) included: with planes only (their own path), then
+// with a sphere and a box added.
 TEST_F(Collision, FindingHitsAgreesWithTheClosestSearch) {
   std::srand(3);
   ASSERT_EQ(manager_.AddPlane({0, 0, 0}, {0, 1, 0}), 0);
-  ASSERT_EQ(manager_.AddSphere({2, 1, 0}, 1), 1);
-  ASSERT_EQ(manager_.AddBox(kTurnedBox, {1, 1, 1}), 2);
+  ASSERT_EQ(manager_.AddPlane({0, 4, 0}, {0.3f, -1, 0.2f}), 1);
   constexpr int kCount = 400;
   std::vector<D3DXVECTOR3> origins, rays;
   for (int k = 0; k < kCount; ++k) {
@@ -112,15 +112,23 @@ TEST_F(Collision, FindingHitsAgreesWithTheClosestSearch) {
   rays[7] = {0, 0, 0};
   rays[8].y = INFINITY;
   origins[9].x = NAN;
-  bool hits[kCount];
-  manager_.FindFrontFaceHits(origins.data(), rays.data(), kCount, hits);
-  int hitCount = 0;
-  for (int k = 0; k < kCount; ++k) {
-    EXPECT_EQ(hits[k], Query(origins[k], rays[k]).Id >= 0) << k;
-    hitCount += hits[k];
+  origins[10].z = -INFINITY;
+  for (const bool mixed : {false, true}) {
+    SCOPED_TRACE(mixed ? "planes, a sphere and a box" : "planes");
+    if (mixed) {
+      ASSERT_EQ(manager_.AddSphere({2, 1, 0}, 1), 2);
+      ASSERT_EQ(manager_.AddBox(kTurnedBox, {1, 1, 1}), 3);
+    }
+    bool hits[kCount];
+    manager_.FindFrontFaceHits(origins.data(), rays.data(), kCount, hits);
+    int hitCount = 0;
+    for (int k = 0; k < kCount; ++k) {
+      EXPECT_EQ(hits[k], Query(origins[k], rays[k]).Id >= 0) << k;
+      hitCount += hits[k];
+    }
+    EXPECT_GT(hitCount, 40);
+    EXPECT_LT(hitCount, kCount - 40);
   }
-  EXPECT_GT(hitCount, 40);
-  EXPECT_LT(hitCount, kCount - 40);
 }
 
 // On a tangle of overlapping triangles Embree's search must give what testing every triangle
