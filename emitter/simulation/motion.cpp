@@ -255,7 +255,8 @@ void CatchUp(Tev_AdvancedParticleEmitter& e, const sim::BlockStep& blocks, float
     }
     for (std::int32_t taken = 0; running != 0; ++taken) {
       unsigned left = 0;
-      sim::UpdateCatchUpBlock(blocks, copies, running, kAgeing && taken == 0, ageSeconds, &left);
+      sim::UpdateCatchUpBlock(blocks, copies, running, kAgeing && taken == 0, ageSeconds, taken > 0,
+                              &left);
       ++e.Step.BlocksUpdated;
       for (int k = 0; k < lanes; ++k) {
         const unsigned lane = 1u << k;

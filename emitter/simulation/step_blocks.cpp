@@ -362,7 +362,7 @@ APE_BLOCK_STEP I8 LanesOf(unsigned mask) {
 // the caller found active and flying free, whatever they owe.
 template <bool kCatchUp>
 APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, unsigned named, bool ageing,
-                           float ageSeconds, bool* anyActive, unsigned* left) {
+                           float ageSeconds, bool again, bool* anyActive, unsigned* left) {
   // Attached, sliding and catching-up records take the per-record update.
   bool active = false;
   unsigned ageOnly = 0;
@@ -407,7 +407,11 @@ APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, unsigned na
   // responses in index order; the others' updates touch nothing but their own records.
   *left = step.Collider ? ProbeLanes(step, tiles.Place, v, lives.Live & ~lives.Dies) : 0u;
   *anyActive = true;
-  const I8 update = UpdateLook(step, records, tiles.Lead, lives, LanesOf(*left) | untouched);
+  const I8 kept = LanesOf(*left) | untouched;
+  // A record's look depends only on its age, which its earlier updates in the step left as it is
+  // (see SampledLook in motion.cpp): they sampled what this one would.
+  const I8 update = kCatchUp && again ? lives.Live & ~lives.Dies & ~kept
+                                      : UpdateLook(step, records, tiles.Lead, lives, kept);
   const Words lanes = __builtin_bit_cast(Words, update);
   if (!Any(~lanes))
     UpdateMotion<true>(step, records, update, tiles, v);
@@ -419,24 +423,24 @@ APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, unsigned na
 
 APE_BLOCK_AVX2 bool UpdateAvx2(const BlockStep& step, Particle* records, bool ageing,
                                float ageSeconds, bool* anyActive, unsigned* left) {
-  return Update<false>(step, records, 0xffu, ageing, ageSeconds, anyActive, left);
+  return Update<false>(step, records, 0xffu, ageing, ageSeconds, false, anyActive, left);
 }
 
 bool UpdatePlain(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
                  bool* anyActive, unsigned* left) {
-  return Update<false>(step, records, 0xffu, ageing, ageSeconds, anyActive, left);
+  return Update<false>(step, records, 0xffu, ageing, ageSeconds, false, anyActive, left);
 }
 
 APE_BLOCK_AVX2 void CatchUpAvx2(const BlockStep& step, Particle* records, unsigned named,
-                                bool ageing, float ageSeconds, unsigned* left) {
+                                bool ageing, float ageSeconds, bool again, unsigned* left) {
   bool active = false;
-  Update<true>(step, records, named, ageing, ageSeconds, &active, left);
+  Update<true>(step, records, named, ageing, ageSeconds, again, &active, left);
 }
 
 void CatchUpPlain(const BlockStep& step, Particle* records, unsigned named, bool ageing,
-                  float ageSeconds, unsigned* left) {
+                  float ageSeconds, bool again, unsigned* left) {
   bool active = false;
-  Update<true>(step, records, named, ageing, ageSeconds, &active, left);
+  Update<true>(step, records, named, ageing, ageSeconds, again, &active, left);
 }
 
 const auto kUpdate = blocks::Choose(&UpdateAvx2, &UpdatePlain);
@@ -487,9 +491,9 @@ bool UpdateBlock(const BlockStep& step, Particle* records, bool ageing, float ag
 }
 
 void UpdateCatchUpBlock(const BlockStep& step, Particle* records, unsigned named, bool ageing,
-                        float ageSeconds, unsigned* left) {
+                        float ageSeconds, bool again, unsigned* left) {
   *left = 0;
-  kCatchUp(step, records, named, ageing, ageSeconds, left);
+  kCatchUp(step, records, named, ageing, ageSeconds, again, left);
 }
 
 }  // namespace sim

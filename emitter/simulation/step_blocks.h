@@ -51,8 +51,9 @@ bool UpdateBlock(const BlockStep& step, Particle* records, bool ageing, float ag
 
 // One of several updates that records owing more than one run in a step: the records `named`
 // names (bit k for records[k]), each active and flying free, take one update, first aged when
-// `ageing`; the others are untouched. `left` names those that hit a collision object, untouched.
+// `ageing`; the others are untouched. `again`: every named record took an update earlier in this
+// step. `left` names those that hit a collision object, untouched.
 void UpdateCatchUpBlock(const BlockStep& step, Particle* records, unsigned named, bool ageing,
-                        float ageSeconds, unsigned* left);
+                        float ageSeconds, bool again, unsigned* left);
 
 }  // namespace sim
