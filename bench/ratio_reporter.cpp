@@ -39,7 +39,7 @@ std::string RatioReporter::Evaluate(const Goal& goal) const {
   char line[512];
   switch (goal.GoalKind) {
     case Goal::Kind::Ratio:
-      std::snprintf(line, sizeof line, "  %-56s %9.2fx   (target <= %.1fx: %s)\n",
+      std::snprintf(line, sizeof line, "  %-56s %9.2fx   (target <= %.2gx: %s)\n",
                     goal.Label.c_str(), value, goal.Target,
                     value <= goal.Target ? "met" : "missed");
       break;
