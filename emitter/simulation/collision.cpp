@@ -72,8 +72,10 @@ void Tev_AdvancedParticleEmitter::CollisionStage(Particle& p) {
   D3DXVECTOR3 ray = direction * reach;
   D3DXVECTOR3 origin = p.Position;
   Hit hit{};
-  hit.Id = Frame.CollisionManager->GetClosestFrontFaceCollision(&origin, &ray, &hit.Point,
-                                                                &hit.Normal, &hit.Cosine);
+  // Only a bounce needs the cosine, and a sliding particle does not bounce: it is spared the
+  // manager's square root and division.
+  hit.Id = Frame.CollisionManager->GetClosestFrontFaceCollision(
+      &origin, &ray, &hit.Point, &hit.Normal, p.Sliding ? nullptr : &hit.Cosine);
   if (hit.Id < 0) return;
 
   const auto drawSucceeds = [this](float rate) {
