@@ -30,7 +30,10 @@ void Tev_AdvancedParticleEmitter::ApplySizeEnvelope(Particle& p) {
     return;
   }
   // Sliding: the envelope is an offset added to the multiplier and the size captured on contact.
-  const float offset = ValueOr(Frame.SlidingSizeOffsetEnvelope, p.NormalizedAge, 0.0f);
+  // Within a logic step through the view it took, the same curve sampled the same way.
+  const float offset = Frame.SlidingSizeOffsetEnvelope && Step.EnvelopesTaken
+                           ? Step.SlidingSizeOffset.At(p.NormalizedAge)
+                           : ValueOr(Frame.SlidingSizeOffsetEnvelope, p.NormalizedAge, 0.0f);
   p.Size = NotNegative(offset + p.SizeMultiplier + p.AttachSize);
 }
 

@@ -35,6 +35,8 @@ class StepScope {
  public:
   explicit StepScope(Tev_AdvancedParticleEmitter& e) : e_(e) {
     e.Step.Envelopes = sim::TakeMainEnvelopeViews(e);
+    if (e.Frame.SlidingSizeOffsetEnvelope)
+      e.Step.SlidingSizeOffset = e.Frame.SlidingSizeOffsetEnvelope->GetSampler();
     e.Step.EnvelopesTaken = true;
     TakeAttractors(e);
     PrepareSmokePairs(e);

@@ -40,6 +40,8 @@ struct LogicStepState {
   // Valid while EnvelopesTaken; an update outside a step takes its own.
   MainEnvelopeViews Envelopes;
   bool EnvelopesTaken = false;
+  // "Sliding Size Offset Envelope" as a sampling view, when linked; valid while EnvelopesTaken.
+  EnvelopeSampler SlidingSizeOffset;
   // The fields of the non-null channels of "Attractors", in link order; valid while
   // AttractorsTaken.
   std::vector<Tev_AdvPE_Attractor::Field> Attractors;

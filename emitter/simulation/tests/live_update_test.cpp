@@ -67,7 +67,7 @@ TEST_F(LiveUpdate, SizeIsTheEnvelopeTimesTheMultiplierOrTheSlidingSumAndNeverNeg
   const struct { bool Sliding; std::optional<Keys> Envelope; float Expected; } cases[] = {
       {false, Keys{{0, 0}, {0.5f, 2}, {1, 0}}, 3.0f}, {false, Keys{{0, -1}}, 0.0f},
       {false, std::nullopt, 1.5f}, {true, std::nullopt, 2.0f}, {true, Keys{{0, 0.3f}}, 2.3f},
-      {true, Keys{{0, -5}}, 0.0f}};
+      {true, Keys{{0, -5}}, 0.0f}, {true, Keys{{0, 0}, {1, 0.6f}}, 2.3f}};
   // clang-format on
   for (const auto& c : cases) {
     const int link = c.Sliding ? kLinkSlidingSizeOffsetEnvelope : kLinkSizeEnvelope;
