@@ -130,7 +130,7 @@ class BuildAnEffect(page.StudioBrowser, unittest.TestCase):
 
 # Twenty edits while paused at a frame: from sending each to the picture that shows it, in ms.
 PAUSED_EDITS = """
-const [frame, done] = arguments;
+const [frame, lifespan, done] = arguments;
 const path = ['channels', 'sparks', 'links', 'Lifespan_Max'];
 const times = [];
 const shown = (count) => new Promise((resolve) => {
@@ -141,7 +141,7 @@ const shown = (count) => new Promise((resolve) => {
   await window.studio.api('/api/seek', {frame});
   for (let i = 0; i < 20; ++i) {
     const count = window.studio.frames, start = performance.now();
-    await window.studio.api('/api/edit', {path, value: 1.4 + (i % 2) * 0.01});
+    await window.studio.api('/api/edit', {path, value: lifespan + (i % 2) * 0.01});
     await shown(count);
     times.push(performance.now() - start);
   }
@@ -153,21 +153,32 @@ const shown = (count) => new Promise((resolve) => {
 @unittest.skipUnless(os.environ.get('APE_STUDIO_TIMING'), 'measures only when APE_STUDIO_TIMING is set')
 class TimePausedEdits(page.StudioBrowser, unittest.TestCase):
     """Prints the median and worst of 20 edits while paused at frames 30, 150 and 300 of a
-    10-second effect with up to 5,000 live particles (grinder sparks, 640x360)."""
+    10-second effect with up to 5,000 live particles, its emitter "sparks" emitting all the time at
+    `births` a second (640x360): the grinder's sparks, mostly sliding along the floor."""
     source = 'grinder_sparks.json'
+    births = 5000
+    lifespan = 1.4  # "Lifespan_Max", which each edit moves by a hundredth of a second
 
     def test_paused_edits(self):
         self.play(False)
         for path, value in ((['duration'], 10), (['channels', 'sparks', 'links', 'ParticleCount'], 5000),
-                            (['channels', 'sparks', 'links', 'Births Per Second'], 5000),
+                            (['channels', 'sparks', 'links', 'Births Per Second'], self.births),
                             (['channels', 'sparks', 'links', 'Emitter_Active?'], 1)):
             self.api('/api/edit', {'path': path, 'value': value})
         self.wait_for(lambda b: self.script('window.studio.state.frames') == 300, 'ten seconds')
         self.browser.set_script_timeout(page.WAIT_SECONDS * 5)
         for frame in (30, 150, 300):
-            times = sorted(self.browser.execute_async_script(PAUSED_EDITS, frame))
-            print('paused edit at frame %d: median %.0f ms, worst %.0f ms, live %d' % (
-                frame, (times[9] + times[10]) / 2, times[-1], self.script('window.studio.lastStats.live')))
+            times = sorted(self.browser.execute_async_script(PAUSED_EDITS, frame, self.lifespan))
+            print('%s, paused edit at frame %d: median %.0f ms, worst %.0f ms, live %d' % (
+                self.source, frame, (times[9] + times[10]) / 2, times[-1],
+                self.script('window.studio.lastStats.live')))
+
+
+class TimePausedFountainEdits(TimePausedEdits):
+    """The same for the fountain's sparks, bouncing on the floor (about 3,600 live)."""
+    source = 'fountain.json'
+    births = 2000
+    lifespan = 2.6
 
 
 if __name__ == '__main__':
