@@ -30,10 +30,15 @@ void Tev_AdvancedParticleEmitter::ApplySizeEnvelope(Particle& p) {
     return;
   }
   // Sliding: the envelope is an offset added to the multiplier and the size captured on contact.
-  // Within a logic step through the view it took, the same curve sampled the same way.
-  const float offset = Frame.SlidingSizeOffsetEnvelope && Step.EnvelopesTaken
+  // Within a logic step through a view taken once, the same curve sampled the same way.
+  Tev_EnvelopeStorage* envelope = Frame.SlidingSizeOffsetEnvelope;
+  if (envelope && Step.EnvelopesTaken && !Step.SlidingSizeTaken) {
+    Step.SlidingSizeOffset = envelope->GetSampler();
+    Step.SlidingSizeTaken = true;
+  }
+  const float offset = envelope && Step.SlidingSizeTaken
                            ? Step.SlidingSizeOffset.At(p.NormalizedAge)
-                           : ValueOr(Frame.SlidingSizeOffsetEnvelope, p.NormalizedAge, 0.0f);
+                           : ValueOr(envelope, p.NormalizedAge, 0.0f);
   p.Size = NotNegative(offset + p.SizeMultiplier + p.AttachSize);
 }
 

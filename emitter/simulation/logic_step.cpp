@@ -35,8 +35,6 @@ class StepScope {
  public:
   explicit StepScope(Tev_AdvancedParticleEmitter& e) : e_(e) {
     e.Step.Envelopes = sim::TakeMainEnvelopeViews(e);
-    if (e.Frame.SlidingSizeOffsetEnvelope)
-      e.Step.SlidingSizeOffset = e.Frame.SlidingSizeOffsetEnvelope->GetSampler();
     e.Step.EnvelopesTaken = true;
     TakeAttractors(e);
     PrepareSmokePairs(e);
@@ -48,6 +46,7 @@ class StepScope {
       for (int i = 0; i < e_.ParticleCount; ++i) e_.Particles[i].Age += e_.Step.AgeSeconds;
     }
     e_.Step.EnvelopesTaken = false;
+    e_.Step.SlidingSizeTaken = false;
     e_.Step.AttractorsTaken = false;
     e_.Step.SmokePairs.Clear();
   }

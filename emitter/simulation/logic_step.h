@@ -40,8 +40,10 @@ struct LogicStepState {
   // Valid while EnvelopesTaken; an update outside a step takes its own.
   MainEnvelopeViews Envelopes;
   bool EnvelopesTaken = false;
-  // "Sliding Size Offset Envelope" as a sampling view, when linked; valid while EnvelopesTaken.
+  // "Sliding Size Offset Envelope" as a sampling view, taken by the step's first sliding update;
+  // valid while SlidingSizeTaken.
   EnvelopeSampler SlidingSizeOffset;
+  bool SlidingSizeTaken = false;
   // The fields of the non-null channels of "Attractors", in link order; valid while
   // AttractorsTaken.
   std::vector<Tev_AdvPE_Attractor::Field> Attractors;
