@@ -51,13 +51,21 @@ bool MakeCollisionPlane(const D3DXVECTOR3& point, const D3DXVECTOR3& normal, Col
 bool MakeCollisionSphere(const D3DXVECTOR3& centre, float radius, CollisionSphere* sphere);
 bool MakeCollisionBox(const D3DXMATRIX& world, const D3DXVECTOR3& half_extents, CollisionBox* box);
 
-// Inline: the floor of most scenes, asked for every particle of every step.
+// Whether the segment enters the plane's front face within [0, max_t], and where (*t). Inline and
+// without a branch: the floor of most scenes, asked for every particle of every step, and a
+// batch's tests then overlap their divisions instead of waiting on each other's outcome.
+inline bool MeetsFrontFace(const CollisionPlane& plane, const CollisionSegment& segment,
+                           double max_t, double* t) {
+  const double approach = Dot(segment.Ray, plane.Normal);
+  const bool facing = approach < 0.0;
+  *t = Dot(plane.Point - segment.Origin, plane.Normal) / (facing ? approach : -1.0);
+  const bool on = OnSegment(*t, max_t);
+  return facing & on;
+}
 inline bool IntersectFrontFace(const CollisionPlane& plane, const CollisionSegment& segment,
                                double max_t, CollisionHit* hit) {
-  const double approach = Dot(segment.Ray, plane.Normal);
-  if (!(approach < 0.0)) return false;
-  const double t = Dot(plane.Point - segment.Origin, plane.Normal) / approach;
-  if (!OnSegment(t, max_t)) return false;
+  double t = 0.0;
+  if (!MeetsFrontFace(plane, segment, max_t, &t)) return false;
   *hit = {t, plane.Normal};
   return true;
 }

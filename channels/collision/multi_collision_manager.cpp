@@ -87,38 +87,28 @@ struct Tev_MultiCollisionManager::Impl {
   }
 
   // Whether any object has a front face on the whole segment: the closest search then finds one.
+  // Planes alone are all tested, without a branch on each one's outcome.
   bool AnyHit(const CollisionSegment& segment) const {
-    CollisionHit hit;
     if (OnlyPlanes) {
+      bool any = false;
+      double t = 0.0;
       for (const CollisionObject& object : CodeObjects)
-        if (IntersectFrontFace(*std::get_if<CollisionPlane>(&object), segment, 1.0, &hit))
-          return true;
-      return false;
+        any |= MeetsFrontFace(*std::get_if<CollisionPlane>(&object), segment, 1.0, &t);
+      return any;
     }
+    CollisionHit hit;
     for (const auto* objects : {&CodeObjects, &LinkedObjects})
       for (const CollisionObject& object : *objects)
         if (IntersectObject(object, segment, 1.0, &hit)) return true;
     return false;
   }
 
-  // MakeSegment and AnyHit for planes only, without a branch: a batch's segments then overlap
-  // their divisions instead of waiting on each other's outcome.
-  bool AnyPlaneHit(const D3DXVECTOR3& origin, const D3DXVECTOR3& ray) const {
-    const bool finite = (origin.x - origin.x == 0.0f) & (origin.y - origin.y == 0.0f) &
-                        (origin.z - origin.z == 0.0f) & (ray.x - ray.x == 0.0f) &
-                        (ray.y - ray.y == 0.0f) & (ray.z - ray.z == 0.0f);
-    const Vec3d o = ToVec3d(origin), r = ToVec3d(ray);
-    bool any = false;
-    for (const CollisionObject& object : CodeObjects) {
-      const CollisionPlane& plane = *std::get_if<CollisionPlane>(&object);
-      const double approach = Dot(r, plane.Normal);
-      const bool facing = approach < 0.0;
-      const double t = Dot(plane.Point - o, plane.Normal) / (facing ? approach : -1.0);
-      const bool on = OnSegment(t, 1.0);
-      any |= facing & on;
-    }
-    const bool length = Dot(r, r) > 0.0;
-    return finite & length & any;
+  // IntersectObject, without the dispatch on the object's kind when there are planes only.
+  bool Intersect(const CollisionObject& object, const CollisionSegment& segment, double max_t,
+                 CollisionHit* hit) const {
+    if (OnlyPlanes)
+      return IntersectFrontFace(*std::get_if<CollisionPlane>(&object), segment, max_t, hit);
+    return IntersectObject(object, segment, max_t, hit);
   }
 
   // Most scenes collide with a floor and nothing else: with planes only, a query tests them
@@ -191,12 +181,8 @@ int Tev_MultiCollisionManager::GetClosestFrontFaceCollision(D3DXVECTOR3* origin,
   for (const auto* objects : {&impl_->CodeObjects, &impl_->LinkedObjects}) {
     for (const CollisionObject& object : *objects) {
       CollisionHit hit;
-      const bool found =
-          impl_->OnlyPlanes
-              ? IntersectFrontFace(*std::get_if<CollisionPlane>(&object), segment, best.T, &hit)
-              : IntersectObject(object, segment, best.T, &hit);
       // Only a strictly closer hit replaces the best, so equal distances keep the lower id.
-      if (found && (best_id < 0 || hit.T < best.T)) {
+      if (impl_->Intersect(object, segment, best.T, &hit) && (best_id < 0 || hit.T < best.T)) {
         best = hit;
         best_id = id;
       }
@@ -212,10 +198,6 @@ int Tev_MultiCollisionManager::GetClosestFrontFaceCollision(D3DXVECTOR3* origin,
 
 void Tev_MultiCollisionManager::FindFrontFaceHits(const D3DXVECTOR3* origins,
                                                   const D3DXVECTOR3* rays, int count, bool* hits) {
-  if (impl_->OnlyPlanes) {
-    for (int k = 0; k < count; ++k) hits[k] = impl_->AnyPlaneHit(origins[k], rays[k]);
-    return;
-  }
   for (int k = 0; k < count; ++k) {
     CollisionSegment segment;
     hits[k] = MakeSegment(origins[k], rays[k], &segment) && impl_->AnyHit(segment);
