@@ -178,14 +178,14 @@ APE_BLOCK_STEP Lives LivesOf(const Words (&lead)[8], bool ageing, float ageSecon
 }
 
 // The normalised age, size and colour (the record's leading words); the lanes to update. Lanes
-// `left` (live, not dying) keep every word.
+// `kept` (left to the per-record update, or not named) keep every word.
 APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, Words (&lead)[8],
-                             const Lives& lives, I8 left) {
+                             const Lives& lives, I8 kept) {
   constexpr std::size_t kStride = sizeof(Particle);
   const F8 lifespan = AsFloats(lead[0]);
   const F8 age = lives.Age;
   const I8 dies = lives.Dies;
-  const I8 update = lives.Live & ~dies & ~left;
+  const I8 update = lives.Live & ~dies & ~kept;
   const F8 normalizedAge = age / lifespan;
 
   I8 segments{};
@@ -199,7 +199,7 @@ APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, Words (&l
   // Updated lanes take the new values, dying lanes only the cleared flag.
   lead[1] = Keep(update, normalizedAge, lead[1]);
   lead[2] = Keep(update, size, lead[2]);
-  lead[4] = left ? lead[4] : AsWords(age);
+  lead[4] = kept ? lead[4] : AsWords(age);
   lead[5] = dies ? lead[5] & ~0xffu : lead[5];
   lead[6] = update ? color : lead[6];
   blocks::StoreTile(records, kStride, kLead, lead);
