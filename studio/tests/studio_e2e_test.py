@@ -20,7 +20,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.common.exceptions import StaleElementReferenceException
+from selenium.common.exceptions import ElementNotInteractableException, StaleElementReferenceException
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
@@ -92,9 +92,11 @@ class StudioBrowser:
 
     @classmethod
     def wait_for(cls, condition, what='condition'):
-        # The inspector is drawn afresh after each change: an element may go between two looks.
+        # The inspector is drawn afresh after each change: an element may go between two looks, or
+        # while the driver acts on it (then the driver finds it stale or not interactable).
         return WebDriverWait(cls.browser, WAIT_SECONDS, poll_frequency=0.1,
-                             ignored_exceptions=[StaleElementReferenceException]).until(condition, what)
+                             ignored_exceptions=[StaleElementReferenceException,
+                                                 ElementNotInteractableException]).until(condition, what)
 
     def script(self, text):
         return self.browser.execute_script('return ' + text)
@@ -108,6 +110,7 @@ class StudioBrowser:
         return self.wait_for(lambda b: b.find_element(By.CSS_SELECTOR, scope + ' ' + selector), link or selector)
 
     def set_number(self, link, value, selector='input[type=number]'):
+        self.inspector_current()
         def attempt(browser):  # again if the inspector is drawn afresh meanwhile
             field = self.field(link, selector)
             field.clear()
@@ -174,6 +177,7 @@ class StudioBrowser:
 
     def act(self, link, selector, action):
         """Does `action` to the field's element, again if the inspector is drawn afresh meanwhile."""
+        self.inspector_current()
         self.wait_for(lambda b: action(self.field(link, selector)) or True, link)
 
     def message(self, link):
