@@ -107,14 +107,15 @@ async function showFrame(jpeg, stats) {
 
 // ---- Plots -----------------------------------------------------------------------------------
 
+const kPlotColours = ['#6cf', '#fc6', '#f79', '#9e7', '#c9f', '#fa8'];
+
 function makeChart(id, title, series) {
-  const colours = ['#6cf', '#fc6', '#f79', '#9e7', '#c9f', '#fa8'];
   return new Chart($(id), {
     type: 'line',
     data: {
       labels: [],
       datasets: series.map((name, i) => ({
-        label: name, data: [], borderColor: colours[i % colours.length], pointRadius: 0,
+        label: name, data: [], borderColor: kPlotColours[i % kPlotColours.length], pointRadius: 0,
         borderWidth: 1.5,
       })),
     },
@@ -151,7 +152,27 @@ function addStats(stats) {
   if (!scrubbing) $('scrub').value = stats.frame;
   $('scrub').max = stats.frames;
   if (stats.messages !== (studio.state && studio.state.messageTotal)) refreshStateSoon();
-  if (!studio.charts.live) return;
+  if (studio.charts.live) plotSoon();
+}
+
+// The plots are drawn at most every kPlotIntervalMs, the last frame's stats always among them:
+// drawing the four for every frame took the page about 20 ms a frame, as long as a paused edit's
+// re-simulation early in a run.
+const kPlotIntervalMs = 250;
+let plotTimer = null;
+let plottedAt = -Infinity;
+
+function plotSoon() {
+  if (plotTimer) return;
+  const wait = Math.max(0, plottedAt + kPlotIntervalMs - performance.now());
+  plotTimer = setTimeout(() => {
+    plotTimer = null;
+    plottedAt = performance.now();
+    drawPlots();
+  }, wait);
+}
+
+function drawPlots() {
   const labels = studio.history.map((s) => s.frame);
   const set = (chart, series) => {
     chart.data.labels = labels;
@@ -165,9 +186,8 @@ function addStats(stats) {
   const channels = cpuChannels();
   if (cpu.data.datasets.length !== channels.length ||
       cpu.data.datasets.some((d, i) => d.label !== channels[i][0])) {
-    const colours = ['#6cf', '#fc6', '#f79', '#9e7', '#c9f', '#fa8'];
     cpu.data.datasets = channels.map(([name], i) => ({
-      label: name, data: [], borderColor: colours[i % colours.length], pointRadius: 0,
+      label: name, data: [], borderColor: kPlotColours[i % kPlotColours.length], pointRadius: 0,
       borderWidth: 1.5,
     }));
   }
@@ -466,7 +486,7 @@ function noteAnswer(path, answer) {
   else if (answer.ok) fieldMessages.delete(key);
   else fieldMessages.set(key, { text: answer.error, error: true });
   if (answer.ok) studio.linking.delete(key);
-  if (!answer.ok && studio.inspector) renderInspector();
+  if (!answer.ok && studio.inspector) renderInspector(key);
   for (const row of document.querySelectorAll('#inspector .field')) {
     if (row.dataset.path === key) showFieldMessage(row);
   }
@@ -763,10 +783,72 @@ function settingFields(container, path, value, label) {
   }));
 }
 
-function renderInspector() {
+// What the inspector shows, so that a change redraws only the rows it touches: drawing every row
+// afresh after each edit cost the page more than the studio's re-simulation of a paused edit
+// early in a run, and a row whose inputs are unchanged keeps its canvases and its focus.
+// `layout`: all but the links' rows (the channel, its settings, the links' order and groups);
+// `rows`: each link's row by name, with what it was drawn from; `gradient` likewise.
+let drawn = { layout: null, rows: new Map(), gradient: null };
+
+// All a link's row is drawn from: the link, the emitter's rate (per-second switches), whether it
+// is being given a value, the key picked, the curve's view, the message beside it, and for keys
+// over the scene's time the frame shown and the scene's length.
+function rowInputs(channel, link) {
+  const key = pathKey(['channels', channel.name, 'links', link.key]);
+  const written = JSON.stringify(link);
+  const state = studio.state || {};
+  const timed = written.includes('"keys":') ? [studio.lastStats && studio.lastStats.frame, state.frames, state.fps] : null;
+  return JSON.stringify([key, written, channel.logicRate, studio.linking.has(key), studio.selectedKeys.get(key),
+                         studio.curveViews.get(key), fieldMessages.get(key), timed]);
+}
+
+function gradientInputs(channel) {
+  const key = pathKey(['channels', channel.name, 'gradient']);
+  return JSON.stringify([key, kGradientLinks.map((name) => channel.links.find((l) => l.name === name)),
+                         studio.selectedKeys.get(key), fieldMessages.get(key)]);
+}
+
+// The settings' rows show their messages too; a texture's picker asks the folder each time.
+function layoutOf(channel) {
+  if (channel.type === 'Texture') return null;
+  const own = pathKey(['channels', channel.name]).slice(0, -1) + ',';
+  const links = own + '"links"';
+  const messages = [...fieldMessages].filter(([key]) => key.startsWith(own) && !key.startsWith(links));
+  return JSON.stringify([channel.name, channel.type, channel.settings, messages,
+                         channel.links.map((link) => [link.name, link.group || 'links'])]);
+}
+
+// `fresh`: the path of a row drawn again even if its inputs are the same (after a refusal, so that
+// the refused value does not stay in its box).
+function renderInspector(fresh) {
   const panel = $('inspector');
   const channel = studio.inspector.channels.find((c) => c.name === studio.selected);
-  if (!channel) return panel.replaceChildren();
+  if (!channel) {
+    drawn = { layout: null, rows: new Map(), gradient: null };
+    return panel.replaceChildren();
+  }
+  const keep = (before, inputs, make) =>
+    (before && before.inputs === inputs && before.row && before.row.dataset.path !== fresh
+      ? before : { inputs, row: make() });
+  const rows = new Map(channel.links.map((link) => [link.name,
+    keep(drawn.rows.get(link.name), rowInputs(channel, link), () => linkField(channel, link))]));
+  const colours = channel.type === 'AdvancedParticleEmitter' &&
+                  channel.links.some((link) => link.group === 'size and colour');
+  const gradient = colours ? keep(drawn.gradient, gradientInputs(channel), () => gradientField(channel)) : null;
+  const layout = layoutOf(channel);
+  const before = drawn;
+  drawn = { layout, rows, gradient };
+  // A refused setting is drawn again with the rest of the layout.
+  const place = fresh ? JSON.parse(fresh) : null;
+  const rowsOnly = !place || (place[1] === channel.name && (place[2] === 'links' || place[2] === 'gradient'));
+  if (layout !== null && layout === before.layout && rowsOnly) {
+    for (const [name, { row }] of rows) {
+      const old = before.rows.get(name).row;
+      if (old !== row) old.replaceWith(row);
+    }
+    if (gradient && before.gradient.row !== gradient.row) before.gradient.row.replaceWith(gradient.row);
+    return;
+  }
   const parts = [element('h3', { textContent: channel.name + ' \u2014 ' + channel.type })];
   const settings = Object.entries(channel.settings);
   if (settings.length) {
@@ -782,10 +864,9 @@ function renderInspector() {
   for (const link of channel.links) {
     const name = link.group || 'links';
     if (!groups.has(name)) groups.set(name, element('fieldset', {}, [element('legend', { textContent: name })]));
-    groups.get(name).append(linkField(channel, link));
+    groups.get(name).append(rows.get(link.name).row);
   }
-  const gradient = channel.type === 'AdvancedParticleEmitter' && groups.has('size and colour') && gradientField(channel);
-  if (gradient) groups.get('size and colour').insertBefore(gradient, groups.get('size and colour').children[1]);
+  if (gradient && gradient.row) groups.get('size and colour').insertBefore(gradient.row, groups.get('size and colour').children[1]);
   parts.push(...groups.values());
   panel.replaceChildren(...parts);
 }
