@@ -81,6 +81,20 @@ void ResetWhatTheDeviceNeverSets() {
 
 }  // namespace
 
+void ReadyGlForDevice() {
+  glUseProgram(0);
+  glBindProgramPipeline(0);
+  glBindVertexArray(0);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  glBindSampler(0, 0);
+  ResetWhatTheDeviceNeverSets();
+  glActiveTexture(GL_TEXTURE0);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  SetFixedPipelineDefaults();
+}
+
 void CallerGlState::Enter() {
   // What the push below does not keep.
   program_ = Integer(GL_CURRENT_PROGRAM);
@@ -103,17 +117,7 @@ void CallerGlState::Enter() {
   glBindVertexArray(0);
   element_buffer_ = Integer(GL_ELEMENT_ARRAY_BUFFER_BINDING);
   glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-
-  glUseProgram(0);
-  glBindProgramPipeline(0);
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-  glBindSampler(0, 0);
-  ResetWhatTheDeviceNeverSets();
-  glActiveTexture(GL_TEXTURE0);
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  SetFixedPipelineDefaults();
+  ReadyGlForDevice();
 }
 
 void CallerGlState::Leave() {

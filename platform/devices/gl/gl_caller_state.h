@@ -6,11 +6,15 @@
 
 #include "platform/devices/gl/gl_api.h"
 
+// Readies the current context for the device, whatever state it is in: no program, vertex array,
+// pixel buffer or sampler bound, GL's defaults for what the device never sets (fog, stencil,
+// lights, texture units other than 0...), and the device's own defaults. The device sets the rest
+// with every draw.
+void ReadyGlForDevice();
+
 class CallerGlState {
  public:
-  // Saves the caller's state and readies GL for the device: no program, vertex array, pixel
-  // buffer or sampler bound, GL's defaults for what the device never sets (fog, stencil, lights,
-  // texture units other than 0...), and the device's own defaults.
+  // Saves the caller's state and readies GL for the device (ReadyGlForDevice).
   void Enter();
   // Puts the caller's state back as Enter found it.
   void Leave();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "platform/d3d9_types.h"
 #include "platform/devices/gl/gl_caller_state.h"
@@ -115,6 +116,55 @@ bool TrySurfaceless(GlContext::Egl* egl) {
       eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr), egl);
 }
 
+// Contexts whose devices have gone, with their framebuffers, kept for the next device of the same
+// size: a new context compiles every shader it draws with afresh (with llvmpipe, most of the fixed
+// cost of a short run), where a kept one still has them.
+struct SpareContext {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  std::string platform;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  unsigned framebuffer = 0;
+  unsigned colour_buffer = 0;
+  unsigned depth_buffer = 0;
+};
+
+class SpareContexts {
+ public:
+  bool Take(std::uint32_t width, std::uint32_t height, SpareContext* spare) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      if (it->width == width && it->height == height) {
+        *spare = *it;
+        kept_.erase(it);
+        return true;
+      }
+    }
+    return false;
+  }
+  // The context is current on no thread.
+  void Keep(const SpareContext& spare) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.size() == kKept) {
+      eglDestroyContext(kept_.front().display, kept_.front().context);
+      kept_.erase(kept_.begin());
+    }
+    kept_.push_back(spare);
+  }
+
+ private:
+  static constexpr std::size_t kKept = 2;  // a preview's and an export's, say
+  std::mutex mutex_;
+  std::vector<SpareContext> kept_;
+};
+
+// Never destroyed: at exit, EGL may be gone before static objects are.
+SpareContexts& Spares() {
+  static SpareContexts* spares = new SpareContexts();
+  return *spares;
+}
+
 std::string GlString(GLenum name) {
   const GLubyte* text = glGetString(name);
   return text != nullptr ? reinterpret_cast<const char*>(text) : "";
@@ -191,6 +241,7 @@ std::shared_ptr<GlContext> GlContext::Create(std::uint32_t width, std::uint32_t 
   gl->egl_ = std::make_unique<Egl>();
   gl->width_ = width;
   gl->height_ = height;
+  if (gl->TakeSpare()) return gl;
   if (TryGpuDevices(gl->egl_.get())) {
     gl->platform_ = "EGL device";
   } else if (TrySurfaceless(gl->egl_.get())) {
@@ -204,7 +255,32 @@ std::shared_ptr<GlContext> GlContext::Create(std::uint32_t width, std::uint32_t 
   }
   gl->QueryLimits();
   if (!gl->MakeFramebuffer(error)) return nullptr;
+  gl->keepable_ = true;
   return gl;
+}
+
+bool GlContext::TakeSpare() {
+  SpareContext spare;
+  if (!Spares().Take(width_, height_, &spare)) return false;
+  if (!eglMakeCurrent(spare.display, EGL_NO_SURFACE, EGL_NO_SURFACE, spare.context)) {
+    eglDestroyContext(spare.display, spare.context);
+    return false;
+  }
+  egl_->display = spare.display;
+  egl_->context = spare.context;
+  platform_ = spare.platform;
+  framebuffer_ = spare.framebuffer;
+  colour_buffer_ = spare.colour_buffer;
+  depth_buffer_ = spare.depth_buffer;
+  QueryLimits();
+  // As a new context would be for the device: its framebuffer bound, the last device's state gone.
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  ReadyGlForDevice();
+  TakeGlErrors();
+  keepable_ = true;
+  return true;
 }
 
 bool GlContext::MakeFramebuffer(std::string* error) {
@@ -245,6 +321,13 @@ bool GlContext::MakeFramebuffer(std::string* error) {
 
 GlContext::~GlContext() {
   if (!egl_ || egl_->context == EGL_NO_CONTEXT) return;  // the caller's, or none made
+  // Only a context current here can be handed on: one current on another thread stays there.
+  if (keepable_ && eglGetCurrentContext() == egl_->context &&
+      eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT)) {
+    Spares().Keep({egl_->display, egl_->context, platform_, width_, height_, framebuffer_,
+                   colour_buffer_, depth_buffer_});
+    return;
+  }
   if (eglGetCurrentContext() != egl_->context)
     eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_->context);
   if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);

@@ -1,8 +1,9 @@
 // The OpenGL context a device draws with. Either its own: a headless OpenGL 4.5 compatibility
 // context made through EGL, and the offscreen framebuffer (RGBA8 colour, 24-bit depth with 8-bit
 // stencil) it draws into, where a GPU's EGL device platform is tried first and Mesa's surfaceless
-// platform (llvmpipe without a GPU) is the fallback. Or the caller's: the context current on the
-// calling thread, drawing into whatever framebuffer the caller has bound.
+// platform (llvmpipe without a GPU) is the fallback; when it goes, it is kept for the next one of
+// its size. Or the caller's: the context current on the calling thread, drawing into whatever
+// framebuffer the caller has bound.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +67,9 @@ class GlContext {
 
  private:
   GlContext();
+  // Takes a context kept from a device that has gone, of this size (a new one compiles its
+  // shaders afresh); false when there is none.
+  bool TakeSpare();
   bool MakeFramebuffer(std::string* error);
   void QueryLimits();
 
@@ -81,4 +85,5 @@ class GlContext {
   unsigned framebuffer_ = 0;
   unsigned colour_buffer_ = 0;
   unsigned depth_buffer_ = 0;
+  bool keepable_ = false;  // made whole, so kept for the next device when this one goes
 };

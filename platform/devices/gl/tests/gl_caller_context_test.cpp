@@ -1,6 +1,7 @@
 // GlDevice drawing with the caller's context: the same pixels as on a context of its own whatever
 // state the caller left in GL, the caller's state as it was after every call, and a clear refusal
-// without a current context.
+// without a current context. And a context kept from a device that has gone, which the next device
+// of its size draws with as on a new one whatever state the last one left.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -142,6 +143,24 @@ TEST_F(CallerContextTest, DrawsAsOnItsOwnAndLeavesTheCallersStateAsItWas) {
   callers.reset();  // nothing current any more
   EXPECT_EQ(GlDevice::CreateInCurrentContext(kSize, kSize, &error), nullptr);
   EXPECT_EQ(error, "GlDevice: no OpenGL context is current on this thread");
+}
+
+// The next device of the size takes the context: the same pictures, though the last user left
+// everything in the way.
+TEST_F(CallerContextTest, AKeptContextDrawsAsANewOne) {
+  const std::vector<std::uint32_t> first = Shot();
+  GLuint marker = 0;
+  glCreateSamplers(1, &marker);  // the device makes no samplers: only this context knows it
+  LeaveHostileState();
+  ReleaseDevice();
+  std::string error;
+  device_ = GlDevice::Create(kSize, kSize, &error);
+  ASSERT_NE(device_, nullptr) << error;
+  EXPECT_TRUE(glIsSampler(marker)) << "a new context, not the kept one";
+  SetStates({D3DRS_LIGHTING, FALSE});
+  ClearTo(kBlack);
+  EXPECT_EQ(Shot(), first);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 }  // namespace
