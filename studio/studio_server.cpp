@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -140,6 +142,10 @@ class StudioServer::Server : public httplib::Server {
 
  private:
   bool process_and_close_socket(socket_t socket) override {
+    // Answers and frames go out as soon as they are written: with Nagle's algorithm the last
+    // small segment of one waits for the reader's delayed acknowledgement, up to 40 ms.
+    const int on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     GuardedStream stream(socket, limits_);
     bool ok = false;
     for (std::size_t served = 0; served < limits_.RequestsPerConnection; ++served) {
@@ -186,11 +192,14 @@ StudioServer::StudioServer(StudioEngine& engine, StudioApi& api, const ServerLim
           PublishedFrame frame;
           if (!engine_.WaitFrame(*serial, kStreamPoll, &frame)) return sink.is_writable();
           *serial = frame.Serial;
-          const std::string head =
+          // One write: the page shows a frame once its closing line is there, and a small last
+          // write of its own could wait for the reader's delayed acknowledgement.
+          std::string part =
               std::string("--") + kBoundary + "\r\nContent-Type: image/jpeg\r\nContent-Length: " +
               std::to_string(frame.Jpeg.size()) + "\r\nX-Stats: " + frame.Stats + "\r\n\r\n";
-          return sink.write(head.data(), head.size()) &&
-                 sink.write(frame.Jpeg.data(), frame.Jpeg.size()) && sink.write("\r\n", 2);
+          part.append(frame.Jpeg);
+          part.append("\r\n");
+          return sink.write(part.data(), part.size());
         },
         [this](bool) { streams_.fetch_sub(1); });
   };
