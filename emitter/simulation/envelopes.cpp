@@ -36,9 +36,8 @@ void Tev_AdvancedParticleEmitter::ApplySizeEnvelope(Particle& p) {
     Step.SlidingSizeOffset = envelope->GetSampler();
     Step.SlidingSizeTaken = true;
   }
-  const float offset = envelope && Step.SlidingSizeTaken
-                           ? Step.SlidingSizeOffset.At(p.NormalizedAge)
-                           : ValueOr(envelope, p.NormalizedAge, 0.0f);
+  const float offset = Step.SlidingSizeTaken ? Step.SlidingSizeOffset.At(p.NormalizedAge)
+                                             : ValueOr(envelope, p.NormalizedAge, 0.0f);
   p.Size = NotNegative(offset + p.SizeMultiplier + p.AttachSize);
 }
 
