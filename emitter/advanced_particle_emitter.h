@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "channels/object_data/object_data_channel.h"
+#include "emitter/drawing/settled_blocks.h"
 #include "emitter/particle.h"
 #include "emitter/simulation/birth_run.h"
 #include "emitter/simulation/logic_step.h"
@@ -243,6 +244,8 @@ class Tev_AdvancedParticleEmitter : public Tev_DX8_ObjectDataChannel {
     }
   };
   QuadHandoffState QuadHandoff;
+  // The blocks of inactive records the quad path's frame pass may skip (scratch: never copied).
+  drawing::SettledBlocks SettledQuads;
 
  private:
   void CopySettingsFrom(const Tev_AdvancedParticleEmitter& other);

@@ -37,6 +37,7 @@ Tev_AdvancedParticleEmitter::~Tev_AdvancedParticleEmitter() {
 void Tev_AdvancedParticleEmitter::ReleaseDrawingResources() {
   delete[] LocalVertices;
   LocalVertices = nullptr;
+  SettledQuads.Forget();
   delete[] PointSpriteVertices;
   PointSpriteVertices = nullptr;
   if (PointSpriteVertexBuffer != nullptr) {

@@ -362,7 +362,30 @@ struct BuildPass {
   bool OnlyChanged = false;
   std::size_t ChangedBegin = 0;  // out: the first and one past the last slot stored
   std::size_t ChangedEnd = 0;
+  // With the frame pass: each full block's settled bits, read to skip it and set once built.
+  std::uint8_t* Settled = nullptr;
+  bool SameBlend = false;
+  std::size_t Skipped = 0;  // out: blocks skipped
 };
+
+// A built block's settled bits: whether all its records are inactive, and whether none moves with
+// the blend (velocity and, with spin, spin speed all zeros of either sign).
+APE_BLOCK_STEP std::uint8_t SettledBits(const Particle* slots, bool spin) {
+  using drawing::SettledBlocks;
+  bool inactive = true;
+  std::uint32_t moving = 0;
+  for (int k = 0; k < kBlock; ++k) {
+    const Particle& p = slots[k];
+    inactive = inactive && !p.Active;
+    moving |= std::bit_cast<std::uint32_t>(p.Velocity.x) |
+              std::bit_cast<std::uint32_t>(p.Velocity.y) |
+              std::bit_cast<std::uint32_t>(p.Velocity.z);
+    if (spin) moving |= std::bit_cast<std::uint32_t>(p.SpinSpeed);
+  }
+  if (!inactive) return 0;
+  const bool still = (moving & 0x7fffffffu) == 0;
+  return static_cast<std::uint8_t>(SettledBlocks::kInactive | (still ? SettledBlocks::kStill : 0));
+}
 
 // The records two blocks ahead are asked for early. A block's arithmetic is a long chain of
 // dependent square roots and divides, and the processor does not run far enough past it to start
@@ -385,6 +408,12 @@ APE_BLOCK_STEP void BuildQuads(LocalVertex* out, Particle* particles, std::size_
   for (std::size_t first = 0; first < slots; first += kBlock) {
     const int count = static_cast<int>(std::min<std::size_t>(kBlock, slots - first));
     Particle* block_slots = particles + first;
+    std::uint8_t* settled =
+        pass.Settled != nullptr && count == kBlock ? pass.Settled + first / kBlock : nullptr;
+    if (settled != nullptr && drawing::SettledBlocks::Skips(*settled, pass.SameBlend)) {
+      ++pass.Skipped;
+      continue;
+    }
     // Only whole blocks inside the pool: no pointer is formed past its end.
     if (first + kPrefetchSlots + kBlock <= slots) PrefetchRecords(block_slots + kPrefetchSlots);
     if (pass.Interpolate)
@@ -393,6 +422,7 @@ APE_BLOCK_STEP void BuildQuads(LocalVertex* out, Particle* particles, std::size_
     ComputeExtents(block);
     if (spin) Spin(block);
     ComputeCorners(block);
+    if (settled != nullptr) *settled = SettledBits(block_slots, pass.Rule.Spin);
     if (!pass.OnlyChanged) {
       WriteQuads(out + 4 * first, rows, count);
       continue;
@@ -429,6 +459,8 @@ const auto kBuildQuads = blocks::Choose(&BuildQuadsAvx2, &BuildQuadsPlain);
 void Tev_AdvancedParticleEmitter::UpdateLocalVertexBuffer() {
   if (LocalVertices == nullptr) return;
   const std::size_t slots = std::min(DrawnSlotCount(ParticleCount), Particles.size());
+  // Built from the records as they are, which need not be as the last frame pass left them.
+  SettledQuads.Forget();
   BuildPass pass;
   kBuildQuads(LocalVertices, Particles.data(), slots, SpinEnabled, HasCompositeTexture, pass);
   QuadHandoff.Changed(0, slots);
@@ -442,9 +474,19 @@ void Tev_AdvancedParticleEmitter::InterpolateParticlesAndQuads(float t) {
   pass.Rule = sim::DrawnRuleOf(*this);
   pass.T = t;
   pass.OnlyChanged = true;
+  const drawing::PassFacts facts{.Vertices = LocalVertices,
+                                 .Slots = slots,
+                                 .Blend = t,
+                                 .AlignToNormals = pass.Rule.AlignToNormals,
+                                 .LookAtLocal = pass.Rule.LookAtLocal,
+                                 .Spin = pass.Rule.Spin,
+                                 .Composite = HasCompositeTexture,
+                                 .LookAt = pass.Rule.LookAt};
+  pass.Settled = SettledQuads.Begin(facts, &pass.SameBlend);
   kBuildQuads(LocalVertices, Particles.data(), slots, SpinEnabled, HasCompositeTexture, pass);
   // Records past the drawn slots (none unless the pool outgrew the cap) are still interpolated.
   for (int i = static_cast<int>(slots); i < ParticleCount; ++i)
     sim::Interpolate(Particles[i], t, pass.Rule);
+  SettledQuads.NoteSkipped(pass.Skipped);
   if (pass.ChangedEnd > 0) QuadHandoff.Changed(pass.ChangedBegin, pass.ChangedEnd);
 }

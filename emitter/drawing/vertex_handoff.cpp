@@ -22,6 +22,7 @@ std::size_t QuadVertexCount(std::int32_t particle_count) {
 
 void Tev_AdvancedParticleEmitter::InitializeLocalVertexBuffer() {
   QuadHandoff = {};
+  SettledQuads.Forget();
   delete[] LocalVertices;
   LocalVertices = nullptr;
   // Zeroed, so that nothing reads undefined bytes before the first update.

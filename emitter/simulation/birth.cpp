@@ -151,6 +151,7 @@ void Tev_AdvancedParticleEmitter::BirthParticle(int birthIndex) {
       VertexEmissions ? PickVertex(*mesh) : PickTrianglePoint(*this, *mesh);
   if (!birth) return;
 
+  SettledQuads.Touched(static_cast<std::size_t>(index));
   Particle& p = Particles[index];
   p.Active = true;
   D3DXVECTOR4 moved;

@@ -4,11 +4,14 @@
 #include "emitter/simulation/drawn_state.h"
 
 void Tev_AdvancedParticleEmitter::InterpolateParticles(float t) {
+  // The drawn state may move away from what the quads were built from.
+  SettledQuads.Forget();
   const sim::DrawnRule rule = sim::DrawnRuleOf(*this);
   for (int i = 0; i < ParticleCount; ++i) sim::Interpolate(Particles[i], t, rule);
 }
 
 void Tev_AdvancedParticleEmitter::InterpolateParticlesAndPointSprites(float t) {
+  SettledQuads.Forget();
   const sim::DrawnRule rule = sim::DrawnRuleOf(*this);
   // Never more slots than records: every slot is reached.
   const std::size_t slots = PointSpriteSlots();
