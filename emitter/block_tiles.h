@@ -61,4 +61,15 @@ APE_BLOCK_STEP void StoreTile(void* records, std::size_t stride, std::size_t fir
   for (int k = 0; k < kLanes; ++k) std::memcpy(bytes + k * stride, &r[k], sizeof(Words));
 }
 
+// Asks early for the cache lines of `count` records `stride` bytes apart from `records`. A block's
+// arithmetic is a long chain of dependent operations, and the processor does not run far enough
+// past it to start the next records' loads itself: without this the reads of a pool that does not
+// fit in the caches wait one block at a time.
+APE_BLOCK_STEP void PrefetchRecords(const void* records, std::size_t stride, std::size_t count) {
+  constexpr std::size_t kCacheLineBytes = 64;
+  const auto* bytes = static_cast<const unsigned char*>(records);
+  for (std::size_t offset = 0; offset < count * stride; offset += kCacheLineBytes)
+    __builtin_prefetch(bytes + offset);
+}
+
 }  // namespace blocks

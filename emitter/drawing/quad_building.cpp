@@ -387,18 +387,8 @@ APE_BLOCK_STEP std::uint8_t SettledBits(const Particle* slots, bool spin) {
   return static_cast<std::uint8_t>(SettledBlocks::kInactive | (still ? SettledBlocks::kStill : 0));
 }
 
-// The records two blocks ahead are asked for early. A block's arithmetic is a long chain of
-// dependent square roots and divides, and the processor does not run far enough past it to start
-// the next records' loads itself: without this the reads of a pool that does not fit in the
-// caches wait one block at a time.
+// The records two blocks ahead are asked for early (see blocks::PrefetchRecords).
 constexpr std::size_t kPrefetchSlots = 2 * kBlock;
-constexpr std::size_t kCacheLineBytes = 64;
-
-APE_BLOCK_STEP void PrefetchRecords(const Particle* slots) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(slots);
-  for (std::size_t offset = 0; offset < kBlock * sizeof(Particle); offset += kCacheLineBytes)
-    __builtin_prefetch(bytes + offset);
-}
 
 APE_BLOCK_STEP void BuildQuads(LocalVertex* out, Particle* particles, std::size_t slots, bool spin,
                                bool has_composite, BuildPass& pass) {
@@ -415,7 +405,8 @@ APE_BLOCK_STEP void BuildQuads(LocalVertex* out, Particle* particles, std::size_
       continue;
     }
     // Only whole blocks inside the pool: no pointer is formed past its end.
-    if (first + kPrefetchSlots + kBlock <= slots) PrefetchRecords(block_slots + kPrefetchSlots);
+    if (first + kPrefetchSlots + kBlock <= slots)
+      blocks::PrefetchRecords(block_slots + kPrefetchSlots, sizeof(Particle), kBlock);
     if (pass.Interpolate)
       for (int k = 0; k < count; ++k) sim::Interpolate(block_slots[k], pass.T, pass.Rule);
     Gather(block, block_slots, count, spin, has_composite);

@@ -9,6 +9,7 @@
 #include "channels/envelope/envelope_storage.h"
 #include "channels/smoke/smoke_settings.h"
 #include "emitter/advanced_particle_emitter.h"
+#include "emitter/block_tiles.h"
 #include "emitter/link_table.h"
 #include "emitter/simulation/envelope_sampling.h"
 #include "emitter/simulation/facing.h"
@@ -308,6 +309,8 @@ void UpdateAll(Tev_AdvancedParticleEmitter& e, float ageSeconds) {
         ++i;
         continue;
       }
+      // The records two blocks ahead are asked for early.
+      if (count - i >= 3 * 8) blocks::PrefetchRecords(&e.Particles[i + 2 * 8], sizeof(Particle), 8);
       bool active = false;
       unsigned left = 0;
       const bool done =
@@ -318,7 +321,8 @@ void UpdateAll(Tev_AdvancedParticleEmitter& e, float ageSeconds) {
         // The block's other records touched only themselves: the hits keep their order.
         blockFirst = i;
         blockAged = ~left & 0xffu;
-        if (std::popcount(left) >= 4) unprobedUntil = i + 8 * kUnprobedBlocks;
+        // (Most blocks leave none: the plain build counts bits in a library call.)
+        if (left != 0 && std::popcount(left) >= 4) unprobedUntil = i + 8 * kUnprobedBlocks;
         for (int k = 0; k < 8; ++k) {
           i = blockFirst + k;
           if ((left >> k & 1u) != 0) UpdateRecord<kAgeing>(e, i, ageSeconds, facts, views);
