@@ -268,49 +268,51 @@ APE_BLOCK_STEP void ComputeCorners(QuadBlock& b) {
 
 constexpr int kVertexWords = sizeof(LocalVertex) / sizeof(std::uint32_t);  // 9
 constexpr int kQuadWords = 4 * kVertexWords;                               // 36 per slot
-constexpr int kStagedRows = 40;  // kQuadWords rounded up to whole 8 x 8 tiles
-
-// Where word j of every lane's quad is found in the block: row j holds it for slots 0 to 7, so
-// the quads leave the block as rows turned into columns. Built once per frame: the rows are
-// fixed places in the block.
-struct QuadRows {
-  const void* Row[kStagedRows];
-};
 
 constexpr float kTu[4][kBlock] = {{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
                                   {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
                                   {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
                                   {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}};
 
-// Corners in the order the fixed index list draws them: (0, 1, 2) and (2, 3, 0), each laid out
-// as LocalVertex: position, normal, colour, u, v. The rows past the quad's words are never
-// stored; they read u's zeros.
-QuadRows RowsOf(const QuadBlock& b) {
-  QuadRows r{};
-  for (int c = 0; c < 4; ++c) {
-    const void** row = r.Row + c * kVertexWords;
-    row[0] = b.Cx[c];
-    row[1] = b.Cy[c];
-    row[2] = b.Cz[c];
-    row[3] = b.Nx;
-    row[4] = b.Ny;
-    row[5] = b.Nz;
-    row[6] = b.Color;
-    row[7] = kTu[c];
-    row[8] = c < 2 ? b.Top : b.Bottom;
+// Where word j of every lane's quad is found in the block: row j holds it for slots 0 to 7, so
+// the quads leave the block as rows turned into columns. The corners come in the order the fixed
+// index list draws them, (0, 1, 2) and (2, 3, 0), each laid out as LocalVertex: position, normal,
+// colour, u, v. The rows past the quad's words are never stored; they read u's zeros. In the
+// unrolled tile loops j is a constant, so the row is a fixed place in the block and rows that
+// repeat (the normal, the colour, u) are read and turned once.
+APE_BLOCK_STEP const void* QuadRow(const QuadBlock& b, int j) {
+  if (j >= kQuadWords) return kTu[0];
+  const int c = j / kVertexWords;
+  switch (j % kVertexWords) {
+    case 0:
+      return b.Cx[c];
+    case 1:
+      return b.Cy[c];
+    case 2:
+      return b.Cz[c];
+    case 3:
+      return b.Nx;
+    case 4:
+      return b.Ny;
+    case 5:
+      return b.Nz;
+    case 6:
+      return b.Color;
+    case 7:
+      return kTu[c];
+    default:
+      return c < 2 ? b.Top : b.Bottom;
   }
-  for (int j = kQuadWords; j < kStagedRows; ++j) r.Row[j] = kTu[0];
-  return r;
 }
 
 #ifdef APE_QUAD_SHUFFLE
 // Rows first_row to first_row + 7 turned into columns: slot k gets words first_row.. of its quad
 // (only `words` of them, the rest belong to no quad).
-APE_BLOCK_STEP void WriteTile(unsigned char* quads, const QuadRows& s, int first_row, int count,
+APE_BLOCK_STEP void WriteTile(unsigned char* quads, const QuadBlock& b, int first_row, int count,
                               int words) {
   Lanes r[8], col[8];
   APE_BLOCK_UNROLL
-  for (int i = 0; i < 8; ++i) std::memcpy(&r[i], s.Row[first_row + i], sizeof(Lanes));
+  for (int i = 0; i < 8; ++i) std::memcpy(&r[i], QuadRow(b, first_row + i), sizeof(Lanes));
   Transpose(r, col);
   APE_BLOCK_UNROLL
   for (int k = 0; k < count; ++k)
@@ -318,25 +320,25 @@ APE_BLOCK_STEP void WriteTile(unsigned char* quads, const QuadRows& s, int first
                 static_cast<std::size_t>(words) * sizeof(std::uint32_t));
 }
 
-APE_BLOCK_STEP void WriteQuads(LocalVertex* out, const QuadRows& s, int count) {
+APE_BLOCK_STEP void WriteQuads(LocalVertex* out, const QuadBlock& b, int count) {
   unsigned char* quads = reinterpret_cast<unsigned char*>(out);
   if (count == kBlock) {
     // Fixed sizes, so every store is a whole vector.
     APE_BLOCK_UNROLL
-    for (int row = 0; row + 8 <= kQuadWords; row += 8) WriteTile(quads, s, row, kBlock, 8);
-    WriteTile(quads, s, kQuadWords - kQuadWords % 8, kBlock, kQuadWords % 8);
+    for (int row = 0; row + 8 <= kQuadWords; row += 8) WriteTile(quads, b, row, kBlock, 8);
+    WriteTile(quads, b, kQuadWords - kQuadWords % 8, kBlock, kQuadWords % 8);
     return;
   }
   for (int row = 0; row < kQuadWords; row += 8)
-    WriteTile(quads, s, row, count, std::min(8, kQuadWords - row));
+    WriteTile(quads, b, row, count, std::min(8, kQuadWords - row));
 }
 #else
-APE_BLOCK_STEP void WriteQuads(LocalVertex* out, const QuadRows& s, int count) {
+APE_BLOCK_STEP void WriteQuads(LocalVertex* out, const QuadBlock& b, int count) {
   unsigned char* quads = reinterpret_cast<unsigned char*>(out);
   for (int k = 0; k < count; ++k)
     for (int row = 0; row < kQuadWords; ++row)
       std::memcpy(quads + (k * kQuadWords + row) * sizeof(std::uint32_t),
-                  static_cast<const unsigned char*>(s.Row[row]) + k * sizeof(std::uint32_t),
+                  static_cast<const unsigned char*>(QuadRow(b, row)) + k * sizeof(std::uint32_t),
                   sizeof(std::uint32_t));
 }
 #endif
@@ -392,8 +394,7 @@ constexpr std::size_t kPrefetchSlots = 2 * kBlock;
 
 APE_BLOCK_STEP void BuildQuads(LocalVertex* out, Particle* particles, std::size_t slots, bool spin,
                                bool has_composite, BuildPass& pass) {
-  QuadBlock block{};  // RowsOf takes only addresses, but the compiler cannot tell
-  const QuadRows rows = RowsOf(block);
+  QuadBlock block{};
   alignas(32) LocalVertex staged[4 * kBlock];
   for (std::size_t first = 0; first < slots; first += kBlock) {
     const int count = static_cast<int>(std::min<std::size_t>(kBlock, slots - first));
@@ -415,10 +416,10 @@ APE_BLOCK_STEP void BuildQuads(LocalVertex* out, Particle* particles, std::size_
     ComputeCorners(block);
     if (settled != nullptr) *settled = SettledBits(block_slots, pass.Rule.Spin);
     if (!pass.OnlyChanged) {
-      WriteQuads(out + 4 * first, rows, count);
+      WriteQuads(out + 4 * first, block, count);
       continue;
     }
-    WriteQuads(staged, rows, count);
+    WriteQuads(staged, block, count);
     for (int k = 0; k < count; ++k) {
       auto* to = reinterpret_cast<unsigned char*>(out + 4 * (first + k));
       const auto* from = reinterpret_cast<const unsigned char*>(staged + 4 * k);
