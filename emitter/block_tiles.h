@@ -51,6 +51,32 @@ APE_BLOCK_STEP void LoadTile(const void* records, std::size_t stride, std::size_
   Transpose(r, col);
 }
 
+// Words first to first + 3 of eight records `stride` bytes apart, one vector per word: a 4 x 8
+// tile, cheaper to turn than a whole one when only a few words are needed.
+APE_BLOCK_STEP void LoadNarrowTile(const void* records, std::size_t stride, std::size_t first,
+                                   Words (&col)[4]) {
+  typedef std::uint32_t Quarter __attribute__((vector_size(16)));
+  const auto* bytes = static_cast<const unsigned char*>(records) + first * sizeof(std::uint32_t);
+  // r[i]: record i in the low half, record i + 4 in the high half.
+  Words r[4];
+  APE_BLOCK_UNROLL
+  for (int i = 0; i < 4; ++i) {
+    Quarter low, high;
+    std::memcpy(&low, bytes + i * stride, sizeof(Quarter));
+    std::memcpy(&high, bytes + (i + 4) * stride, sizeof(Quarter));
+    r[i] = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+  // A 4 x 4 turn within each half.
+  const Words t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+  const Words t1 = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+  const Words t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+  const Words t3 = __builtin_shufflevector(r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+  col[0] = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+  col[1] = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+  col[2] = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+  col[3] = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
 // The reverse of LoadTile.
 APE_BLOCK_STEP void StoreTile(void* records, std::size_t stride, std::size_t first,
                               const Words (&col)[8]) {

@@ -113,15 +113,15 @@ static_assert(offsetof(Particle, Size) % 4 == 0 && offsetof(Particle, Color) % 4
 static_assert(offsetof(Particle, Attached) + 4 <= 8 * 4 && offsetof(Particle, Color) + 4 <= 8 * 4);
 static_assert(offsetof(Particle, RenderPosition) % 4 == 0 &&
               offsetof(Particle, LookAtPoint) % 4 == 0);
-static_assert(offsetof(Particle, RenderPosition) + sizeof(Lanes) <= sizeof(Particle));
-static_assert(offsetof(Particle, LookAtPoint) + sizeof(Lanes) <= sizeof(Particle));
+static_assert(offsetof(Particle, RenderPosition) + 4 * sizeof(float) <= sizeof(Particle));
+static_assert(offsetof(Particle, LookAtPoint) + 4 * sizeof(float) <= sizeof(Particle));
 static_assert(sizeof(bool) == 1);
 
 APE_BLOCK_STEP void GatherTiles(QuadBlock& b, const Particle* slots, bool has_composite) {
-  Lanes lead[8], position[8], look_at[8];
+  Lanes lead[8], position[4], look_at[4];
   LoadTile(slots, kLeadOffset, lead);
-  LoadTile(slots, offsetof(Particle, RenderPosition), position);
-  LoadTile(slots, offsetof(Particle, LookAtPoint), look_at);
+  blocks::LoadNarrowTile(slots, sizeof(Particle), offsetof(Particle, RenderPosition) / 4, position);
+  blocks::LoadNarrowTile(slots, sizeof(Particle), offsetof(Particle, LookAtPoint) / 4, look_at);
   std::memcpy(b.Px, &position[0], sizeof(Lanes));
   std::memcpy(b.Py, &position[1], sizeof(Lanes));
   std::memcpy(b.Pz, &position[2], sizeof(Lanes));
