@@ -77,6 +77,29 @@ APE_BLOCK_STEP void LoadNarrowTile(const void* records, std::size_t stride, std:
   col[3] = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 
+// The reverse of LoadNarrowTile.
+APE_BLOCK_STEP void StoreNarrowTile(void* records, std::size_t stride, std::size_t first,
+                                    const Words (&col)[4]) {
+  typedef std::uint32_t Quarter __attribute__((vector_size(16)));
+  auto* bytes = static_cast<unsigned char*>(records) + first * sizeof(std::uint32_t);
+  const Words t0 = __builtin_shufflevector(col[0], col[1], 0, 8, 1, 9, 4, 12, 5, 13);
+  const Words t1 = __builtin_shufflevector(col[0], col[1], 2, 10, 3, 11, 6, 14, 7, 15);
+  const Words t2 = __builtin_shufflevector(col[2], col[3], 0, 8, 1, 9, 4, 12, 5, 13);
+  const Words t3 = __builtin_shufflevector(col[2], col[3], 2, 10, 3, 11, 6, 14, 7, 15);
+  // r[i]: record i in the low half, record i + 4 in the high half.
+  const Words r[4] = {__builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13),
+                      __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15),
+                      __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13),
+                      __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15)};
+  APE_BLOCK_UNROLL
+  for (int i = 0; i < 4; ++i) {
+    const Quarter low = __builtin_shufflevector(r[i], r[i], 0, 1, 2, 3);
+    const Quarter high = __builtin_shufflevector(r[i], r[i], 4, 5, 6, 7);
+    std::memcpy(bytes + i * stride, &low, sizeof(Quarter));
+    std::memcpy(bytes + (i + 4) * stride, &high, sizeof(Quarter));
+  }
+}
+
 // The reverse of LoadTile.
 APE_BLOCK_STEP void StoreTile(void* records, std::size_t stride, std::size_t first,
                               const Words (&col)[8]) {

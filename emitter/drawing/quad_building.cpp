@@ -326,7 +326,13 @@ APE_BLOCK_STEP void WriteQuads(LocalVertex* out, const QuadBlock& b, int count) 
     // Fixed sizes, so every store is a whole vector.
     APE_BLOCK_UNROLL
     for (int row = 0; row + 8 <= kQuadWords; row += 8) WriteTile(quads, b, row, kBlock, 8);
-    WriteTile(quads, b, kQuadWords - kQuadWords % 8, kBlock, kQuadWords % 8);
+    // The last four words of each quad as a 4 x 8 tile.
+    static_assert(kQuadWords % 8 == 4);
+    constexpr int kLastRow = kQuadWords - 4;
+    Lanes last[4];
+    APE_BLOCK_UNROLL
+    for (int i = 0; i < 4; ++i) std::memcpy(&last[i], QuadRow(b, kLastRow + i), sizeof(Lanes));
+    blocks::StoreNarrowTile(quads, kQuadWords * sizeof(std::uint32_t), kLastRow, last);
     return;
   }
   for (int row = 0; row < kQuadWords; row += 8)
