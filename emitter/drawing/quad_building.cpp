@@ -398,42 +398,86 @@ APE_BLOCK_STEP std::uint8_t SettledBits(const Particle* slots, bool spin) {
 // The records two blocks ahead are asked for early (see blocks::PrefetchRecords).
 constexpr std::size_t kPrefetchSlots = 2 * kBlock;
 
+// One block of a build: its slots and, in the frame pass, its settled bits.
+struct BlockJob {
+  std::size_t First = 0;
+  int Count = 0;
+  std::uint8_t* Settled = nullptr;
+};
+
+APE_BLOCK_STEP void GatherJob(QuadBlock& b, Particle* particles, std::size_t slots,
+                              const BlockJob& job, bool spin, bool has_composite,
+                              const BuildPass& pass) {
+  Particle* block_slots = particles + job.First;
+  // Only whole blocks inside the pool: no pointer is formed past its end.
+  if (job.First + kPrefetchSlots + kBlock <= slots)
+    blocks::PrefetchRecords(block_slots + kPrefetchSlots, sizeof(Particle), kBlock);
+  if (pass.Interpolate)
+    for (int k = 0; k < job.Count; ++k) sim::Interpolate(block_slots[k], pass.T, pass.Rule);
+  Gather(b, block_slots, job.Count, spin, has_composite);
+}
+
+APE_BLOCK_STEP void ComputeJob(QuadBlock& b, bool spin) {
+  ComputeExtents(b);
+  if (spin) Spin(b);
+  ComputeCorners(b);
+}
+
+APE_BLOCK_STEP void WriteJob(const QuadBlock& b, LocalVertex* out, const Particle* particles,
+                             const BlockJob& job, LocalVertex* staged, BuildPass& pass) {
+  if (job.Settled != nullptr) *job.Settled = SettledBits(particles + job.First, pass.Rule.Spin);
+  if (!pass.OnlyChanged) {
+    WriteQuads(out + 4 * job.First, b, job.Count);
+    return;
+  }
+  WriteQuads(staged, b, job.Count);
+  for (int k = 0; k < job.Count; ++k) {
+    auto* to = reinterpret_cast<unsigned char*>(out + 4 * (job.First + k));
+    const auto* from = reinterpret_cast<const unsigned char*>(staged + 4 * k);
+    if (SameQuad(to, from)) continue;
+    std::memcpy(to, from, kQuadBytes);
+    const std::size_t slot = job.First + static_cast<std::size_t>(k);
+    if (pass.ChangedEnd == 0) pass.ChangedBegin = slot;
+    pass.ChangedEnd = slot + 1;
+  }
+}
+
+// Blocks are built two at a time where two are due: each block's arithmetic is one long chain of
+// square roots and divides, and with the second block's chain right after the first's the
+// processor runs both at once.
 APE_BLOCK_STEP void BuildQuads(LocalVertex* out, Particle* particles, std::size_t slots, bool spin,
                                bool has_composite, BuildPass& pass) {
-  QuadBlock block{};
+  QuadBlock pair[2]{};
   alignas(32) LocalVertex staged[4 * kBlock];
-  for (std::size_t first = 0; first < slots; first += kBlock) {
-    const int count = static_cast<int>(std::min<std::size_t>(kBlock, slots - first));
-    Particle* block_slots = particles + first;
-    std::uint8_t* settled =
-        pass.Settled != nullptr && count == kBlock ? pass.Settled + first / kBlock : nullptr;
-    if (settled != nullptr && drawing::SettledBlocks::Skips(*settled, pass.SameBlend)) {
-      ++pass.Skipped;
-      continue;
+  std::size_t next = 0;
+  while (next < slots) {
+    BlockJob jobs[2];
+    int due = 0;
+    while (due < 2 && next < slots) {
+      BlockJob job;
+      job.First = next;
+      job.Count = static_cast<int>(std::min<std::size_t>(kBlock, slots - next));
+      next += kBlock;
+      if (pass.Settled != nullptr && job.Count == kBlock) {
+        job.Settled = pass.Settled + job.First / kBlock;
+        if (drawing::SettledBlocks::Skips(*job.Settled, pass.SameBlend)) {
+          ++pass.Skipped;
+          continue;
+        }
+      }
+      jobs[due++] = job;
     }
-    // Only whole blocks inside the pool: no pointer is formed past its end.
-    if (first + kPrefetchSlots + kBlock <= slots)
-      blocks::PrefetchRecords(block_slots + kPrefetchSlots, sizeof(Particle), kBlock);
-    if (pass.Interpolate)
-      for (int k = 0; k < count; ++k) sim::Interpolate(block_slots[k], pass.T, pass.Rule);
-    Gather(block, block_slots, count, spin, has_composite);
-    ComputeExtents(block);
-    if (spin) Spin(block);
-    ComputeCorners(block);
-    if (settled != nullptr) *settled = SettledBits(block_slots, pass.Rule.Spin);
-    if (!pass.OnlyChanged) {
-      WriteQuads(out + 4 * first, block, count);
-      continue;
-    }
-    WriteQuads(staged, block, count);
-    for (int k = 0; k < count; ++k) {
-      auto* to = reinterpret_cast<unsigned char*>(out + 4 * (first + k));
-      const auto* from = reinterpret_cast<const unsigned char*>(staged + 4 * k);
-      if (SameQuad(to, from)) continue;
-      std::memcpy(to, from, kQuadBytes);
-      const std::size_t slot = first + static_cast<std::size_t>(k);
-      if (pass.ChangedEnd == 0) pass.ChangedBegin = slot;
-      pass.ChangedEnd = slot + 1;
+    if (due == 2) {
+      GatherJob(pair[0], particles, slots, jobs[0], spin, has_composite, pass);
+      GatherJob(pair[1], particles, slots, jobs[1], spin, has_composite, pass);
+      ComputeJob(pair[0], spin);
+      ComputeJob(pair[1], spin);
+      WriteJob(pair[0], out, particles, jobs[0], staged, pass);
+      WriteJob(pair[1], out, particles, jobs[1], staged, pass);
+    } else if (due == 1) {
+      GatherJob(pair[0], particles, slots, jobs[0], spin, has_composite, pass);
+      ComputeJob(pair[0], spin);
+      WriteJob(pair[0], out, particles, jobs[0], staged, pass);
     }
   }
 }
