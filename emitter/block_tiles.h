@@ -51,22 +51,9 @@ APE_BLOCK_STEP void LoadTile(const void* records, std::size_t stride, std::size_
   Transpose(r, col);
 }
 
-// Words first to first + 3 of eight records `stride` bytes apart, one vector per word: a 4 x 8
-// tile, cheaper to turn than a whole one when only a few words are needed.
-APE_BLOCK_STEP void LoadNarrowTile(const void* records, std::size_t stride, std::size_t first,
-                                   Words (&col)[4]) {
-  typedef std::uint32_t Quarter __attribute__((vector_size(16)));
-  const auto* bytes = static_cast<const unsigned char*>(records) + first * sizeof(std::uint32_t);
-  // r[i]: record i in the low half, record i + 4 in the high half.
-  Words r[4];
-  APE_BLOCK_UNROLL
-  for (int i = 0; i < 4; ++i) {
-    Quarter low, high;
-    std::memcpy(&low, bytes + i * stride, sizeof(Quarter));
-    std::memcpy(&high, bytes + (i + 4) * stride, sizeof(Quarter));
-    r[i] = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
-  }
-  // A 4 x 4 turn within each half.
+// Each half of four vectors turned over as a 4 x 4 tile: col[k][i] = r[i][k] in the low half, and
+// the same in the high half. Turning twice gives the vectors back.
+APE_BLOCK_STEP void TransposeHalves(const Words (&r)[4], Words (&col)[4]) {
   const Words t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
   const Words t1 = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
   const Words t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
@@ -77,26 +64,37 @@ APE_BLOCK_STEP void LoadNarrowTile(const void* records, std::size_t stride, std:
   col[3] = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 
+typedef std::uint32_t QuarterWords __attribute__((vector_size(16)));
+
+// Words first to first + 3 of eight records `stride` bytes apart, one vector per word: a 4 x 8
+// tile, cheaper to turn than a whole one when only a few words are needed.
+APE_BLOCK_STEP void LoadNarrowTile(const void* records, std::size_t stride, std::size_t first,
+                                   Words (&col)[4]) {
+  const auto* bytes = static_cast<const unsigned char*>(records) + first * sizeof(std::uint32_t);
+  // r[i]: record i in the low half, record i + 4 in the high half.
+  Words r[4];
+  APE_BLOCK_UNROLL
+  for (int i = 0; i < 4; ++i) {
+    QuarterWords low, high;
+    std::memcpy(&low, bytes + i * stride, sizeof(QuarterWords));
+    std::memcpy(&high, bytes + (i + 4) * stride, sizeof(QuarterWords));
+    r[i] = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+  TransposeHalves(r, col);
+}
+
 // The reverse of LoadNarrowTile.
 APE_BLOCK_STEP void StoreNarrowTile(void* records, std::size_t stride, std::size_t first,
                                     const Words (&col)[4]) {
-  typedef std::uint32_t Quarter __attribute__((vector_size(16)));
   auto* bytes = static_cast<unsigned char*>(records) + first * sizeof(std::uint32_t);
-  const Words t0 = __builtin_shufflevector(col[0], col[1], 0, 8, 1, 9, 4, 12, 5, 13);
-  const Words t1 = __builtin_shufflevector(col[0], col[1], 2, 10, 3, 11, 6, 14, 7, 15);
-  const Words t2 = __builtin_shufflevector(col[2], col[3], 0, 8, 1, 9, 4, 12, 5, 13);
-  const Words t3 = __builtin_shufflevector(col[2], col[3], 2, 10, 3, 11, 6, 14, 7, 15);
-  // r[i]: record i in the low half, record i + 4 in the high half.
-  const Words r[4] = {__builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13),
-                      __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15),
-                      __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13),
-                      __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15)};
+  Words r[4];
+  TransposeHalves(col, r);
   APE_BLOCK_UNROLL
   for (int i = 0; i < 4; ++i) {
-    const Quarter low = __builtin_shufflevector(r[i], r[i], 0, 1, 2, 3);
-    const Quarter high = __builtin_shufflevector(r[i], r[i], 4, 5, 6, 7);
-    std::memcpy(bytes + i * stride, &low, sizeof(Quarter));
-    std::memcpy(bytes + (i + 4) * stride, &high, sizeof(Quarter));
+    const QuarterWords low = __builtin_shufflevector(r[i], r[i], 0, 1, 2, 3);
+    const QuarterWords high = __builtin_shufflevector(r[i], r[i], 4, 5, 6, 7);
+    std::memcpy(bytes + i * stride, &low, sizeof(QuarterWords));
+    std::memcpy(bytes + (i + 4) * stride, &high, sizeof(QuarterWords));
   }
 }
 
