@@ -467,18 +467,11 @@ APE_BLOCK_STEP void BuildQuads(LocalVertex* out, Particle* particles, std::size_
       }
       jobs[due++] = job;
     }
-    if (due == 2) {
-      GatherJob(pair[0], particles, slots, jobs[0], spin, has_composite, pass);
-      GatherJob(pair[1], particles, slots, jobs[1], spin, has_composite, pass);
-      ComputeJob(pair[0], spin);
-      ComputeJob(pair[1], spin);
-      WriteJob(pair[0], out, particles, jobs[0], staged, pass);
-      WriteJob(pair[1], out, particles, jobs[1], staged, pass);
-    } else if (due == 1) {
-      GatherJob(pair[0], particles, slots, jobs[0], spin, has_composite, pass);
-      ComputeJob(pair[0], spin);
-      WriteJob(pair[0], out, particles, jobs[0], staged, pass);
-    }
+    // Each stage for both blocks before the next stage, so that their chains sit side by side.
+    for (int j = 0; j < due; ++j)
+      GatherJob(pair[j], particles, slots, jobs[j], spin, has_composite, pass);
+    for (int j = 0; j < due; ++j) ComputeJob(pair[j], spin);
+    for (int j = 0; j < due; ++j) WriteJob(pair[j], out, particles, jobs[j], staged, pass);
   }
 }
 
@@ -519,11 +512,8 @@ void Tev_AdvancedParticleEmitter::InterpolateParticlesAndQuads(float t) {
   const drawing::PassFacts facts{.Vertices = LocalVertices,
                                  .Slots = slots,
                                  .Blend = t,
-                                 .AlignToNormals = pass.Rule.AlignToNormals,
-                                 .LookAtLocal = pass.Rule.LookAtLocal,
-                                 .Spin = pass.Rule.Spin,
-                                 .Composite = HasCompositeTexture,
-                                 .LookAt = pass.Rule.LookAt};
+                                 .Rule = pass.Rule,
+                                 .Composite = HasCompositeTexture};
   pass.Settled = SettledQuads.Begin(facts, &pass.SameBlend);
   kBuildQuads(LocalVertices, Particles.data(), slots, SpinEnabled, HasCompositeTexture, pass);
   // Records past the drawn slots (none unless the pool outgrew the cap) are still interpolated.

@@ -14,9 +14,10 @@ bool SameBytes(const T& a, const T& b) {
 
 // Every fact but the blend.
 bool SameRule(const PassFacts& a, const PassFacts& b) {
-  return a.Vertices == b.Vertices && a.Slots == b.Slots && a.AlignToNormals == b.AlignToNormals &&
-         a.LookAtLocal == b.LookAtLocal && a.Spin == b.Spin && a.Composite == b.Composite &&
-         SameBytes(a.LookAt, b.LookAt);
+  return a.Vertices == b.Vertices && a.Slots == b.Slots && a.Composite == b.Composite &&
+         a.Rule.AlignToNormals == b.Rule.AlignToNormals &&
+         a.Rule.LookAtLocal == b.Rule.LookAtLocal && a.Rule.Spin == b.Rule.Spin &&
+         SameBytes(a.Rule.LookAt, b.Rule.LookAt);
 }
 
 }  // namespace

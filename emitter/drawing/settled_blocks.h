@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "emitter/simulation/drawn_rule.h"
 #include "emitter/vertex_layouts.h"
-#include "platform/d3dx_math.h"
 
 namespace drawing {
 
@@ -25,11 +25,8 @@ struct PassFacts {
   const LocalVertex* Vertices = nullptr;
   std::size_t Slots = 0;
   float Blend = 0.0f;  // t, the fraction into the next logic step
-  bool AlignToNormals = false;
-  bool LookAtLocal = false;
-  bool Spin = false;
+  sim::DrawnRule Rule;
   bool Composite = false;
-  D3DXVECTOR3 LookAt{0.0f, 0.0f, 0.0f};
 };
 
 class SettledBlocks {

@@ -8,17 +8,10 @@
 
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/particle.h"
+#include "emitter/simulation/drawn_rule.h"
 #include "emitter/simulation/facing.h"
 
 namespace sim {
-
-// The emitter's settings the drawn state depends on, taken once per pass.
-struct DrawnRule {
-  bool AlignToNormals = false;
-  bool LookAtLocal = false;
-  bool Spin = false;
-  D3DXVECTOR3 LookAt{0.0f, 0.0f, 0.0f};
-};
 
 inline DrawnRule DrawnRuleOf(const Tev_AdvancedParticleEmitter& e) {
   return {e.AlignToNormals, e.LookAtLocal, e.SpinEnabled, e.LookAt};
