@@ -35,7 +35,8 @@ demo: configure
 	APE_PLUGIN_DIR=$(BUILD_DIR)/plugins $(BUILD_DIR)/bin/ape-render --out out/demo
 
 # The live editor in the browser on SCENE (default: the built-in fountain); prints the address.
-# It makes a fresh OpenGL context for every re-simulation, so Mesa's shader cache stays on here.
+# Opening a scene makes a fresh OpenGL context (later re-simulations take a kept one), and
+# compiling its shaders is quicker with Mesa's shader cache, so the cache stays on here.
 studio: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target ape-studio ape-plugins
 	env -u MESA_SHADER_CACHE_DISABLE APE_PLUGIN_DIR=$(BUILD_DIR)/plugins \
