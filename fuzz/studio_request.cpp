@@ -27,13 +27,27 @@ PluginLoader& Loader() {
   return loader;
 }
 
-// The process's scratch folder, emptied for every script.
-const fs::path& Scratch() {
-  static const fs::path folder = [] {
+// A folder this process made, removed with everything in it when the process exits.
+class OwnFolder {
+ public:
+  OwnFolder() {
     std::string pattern = (fs::temp_directory_path() / "ape-fuzz-studio-XXXXXX").string();
-    return mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::temp_directory_path();
-  }();
-  return folder;
+    if (mkdtemp(pattern.data()) != nullptr) Path = pattern;
+  }
+  ~OwnFolder() {
+    std::error_code ec;
+    if (!Path.empty()) fs::remove_all(Path, ec);
+  }
+  OwnFolder(const OwnFolder&) = delete;
+  OwnFolder& operator=(const OwnFolder&) = delete;
+
+  fs::path Path;
+};
+
+// The process's scratch folder, emptied for every script; empty when none could be made.
+const fs::path& Scratch() {
+  static const OwnFolder folder;
+  return folder.Path;
 }
 
 // Whether an edit ({"path", "value"}) would make the studio do more work than one input should.
@@ -94,6 +108,11 @@ StudioOutcome RunStudioRequests(const std::uint8_t* data, std::size_t size,
   const bool input_says_exception =
       std::string_view(reinterpret_cast<const char*>(data), size).find("exception") !=
       std::string_view::npos;
+  // Without a folder of its own the script has nowhere it may empty and write.
+  if (Scratch().empty()) {
+    outcome.Fault = "no scratch folder could be made in " + fs::temp_directory_path().string();
+    return outcome;
+  }
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(Scratch(), ec)) fs::remove_all(entry.path(), ec);
   fs::copy_file(fs::path(scene_directory) / "fountain.json", Scratch() / "fountain.json",

@@ -1,5 +1,9 @@
 // The harnesses' own judgement: the emitter invariants and the message watch each notice the
 // fault they stand for, and hostile scene texts are refused in one clear line.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +14,7 @@
 #include "emitter/link_table.h"
 #include "fuzz/invariants.h"
 #include "fuzz/scene_input.h"
+#include "fuzz/studio_request.h"
 #include "host/device_channel.h"
 #include "host/host_context.h"
 #include "host/link_channels.h"
@@ -109,6 +114,32 @@ TEST(SceneInput, HostileTextsAreRefusedInOneClearLine) {
     EXPECT_EQ(outcome.Fault, "") << text;
     EXPECT_EQ(outcome.Refusal.substr(0, start.size()), start) << text;
   }
+}
+
+// The studio harness works in a folder of its own under the temporary folder and takes it away
+// when the process ends: a fuzzer run of a minute makes many processes.
+TEST(StudioRequests, ScratchFolderGoesWithTheProcess) {
+  namespace fs = std::filesystem;
+  const fs::path temporary = fs::path(testing::TempDir()) / "studio-scratch-test";
+  fs::remove_all(temporary);
+  ASSERT_TRUE(fs::create_directory(temporary));
+  // A child of its own, so that the folder is made afresh and the process really ends.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("TMPDIR", temporary.c_str(), 1);
+        const std::string script = "GET /api/scene\n";
+        const auto* data = reinterpret_cast<const std::uint8_t*>(script.data());
+        const apefuzz::StudioOutcome outcome =
+            apefuzz::RunStudioRequests(data, script.size(), APE_SCENE_DIR);
+        const auto folders = std::distance(fs::directory_iterator(temporary), {});
+        std::fprintf(stderr, "requests %d, folders %d, fault '%s'\n", outcome.Requests,
+                     static_cast<int>(folders), outcome.Fault.c_str());
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "requests 1, folders 1, fault ''");
+  EXPECT_TRUE(fs::is_empty(temporary));
+  fs::remove_all(temporary);
 }
 
 }  // namespace
