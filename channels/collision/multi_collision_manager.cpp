@@ -43,7 +43,8 @@ bool IntersectObject(const CollisionObject& object, const CollisionSegment& segm
 // The segment origin .. origin + ray, or false when no query answers for it (a non-finite or
 // zero-length one). The length's square root waits for a hit's cosine: most queries miss, and the
 // root of a sum of squares is above 0 exactly when the sum is.
-bool MakeSegment(const D3DXVECTOR3& origin, const D3DXVECTOR3& ray, CollisionSegment* segment) {
+[[gnu::always_inline]] inline bool MakeSegment(const D3DXVECTOR3& origin, const D3DXVECTOR3& ray,
+                                               CollisionSegment* segment) {
   if (!IsFinite(origin) || !IsFinite(ray)) return false;
   *segment = {ToVec3d(origin), ToVec3d(ray)};
   return Dot(segment->Ray, segment->Ray) > 0.0;
@@ -101,6 +102,44 @@ struct Tev_MultiCollisionManager::Impl {
       for (const CollisionObject& object : *objects)
         if (IntersectObject(object, segment, 1.0, &hit)) return true;
     return false;
+  }
+
+  // The id of the closest front-face hit on the segment (-1 for none), and the hit in *best.
+  [[gnu::always_inline]] int Closest(const CollisionSegment& segment, CollisionHit* best) const {
+    if (OnlyPlanes) return ClosestPlane(segment, best);
+    int best_id = -1;
+    best->T = 1.0;
+    int id = 0;
+    for (const auto* objects : {&CodeObjects, &LinkedObjects}) {
+      for (const CollisionObject& object : *objects) {
+        CollisionHit hit;
+        // Only a strictly closer hit replaces the best, so equal distances keep the lower id.
+        if (Intersect(object, segment, best->T, &hit) && (best_id < 0 || hit.T < best->T)) {
+          *best = hit;
+          best_id = id;
+        }
+        ++id;
+      }
+    }
+    return best_id;
+  }
+
+  // Closest, with planes only: each tested without a dispatch on its kind.
+  [[gnu::always_inline]] int ClosestPlane(const CollisionSegment& segment,
+                                          CollisionHit* best) const {
+    int best_id = -1;
+    best->T = 1.0;
+    const int count = static_cast<int>(CodeObjects.size());
+    for (int id = 0; id < count; ++id) {
+      const CollisionPlane& plane = *std::get_if<CollisionPlane>(&CodeObjects[id]);
+      double t = 0.0;
+      // Only a strictly closer hit replaces the best, so equal distances keep the lower id.
+      if (MeetsFrontFace(plane, segment, best->T, &t) && (best_id < 0 || t < best->T)) {
+        *best = {t, plane.Normal};
+        best_id = id;
+      }
+    }
+    return best_id;
   }
 
   // IntersectObject, without the dispatch on the object's kind when there are planes only.
@@ -173,22 +212,8 @@ int Tev_MultiCollisionManager::GetClosestFrontFaceCollision(D3DXVECTOR3* origin,
                                                             float* hitCosine) {
   CollisionSegment segment;
   if (!origin || !ray || !MakeSegment(*origin, *ray, &segment)) return -1;
-
-  int best_id = -1;
   CollisionHit best;
-  best.T = 1.0;
-  int id = 0;
-  for (const auto* objects : {&impl_->CodeObjects, &impl_->LinkedObjects}) {
-    for (const CollisionObject& object : *objects) {
-      CollisionHit hit;
-      // Only a strictly closer hit replaces the best, so equal distances keep the lower id.
-      if (impl_->Intersect(object, segment, best.T, &hit) && (best_id < 0 || hit.T < best.T)) {
-        best = hit;
-        best_id = id;
-      }
-      ++id;
-    }
-  }
+  const int best_id = impl_->Closest(segment, &best);
   if (best_id < 0) return -1;
   if (hitPoint) *hitPoint = ToFiniteFloat(segment.Origin + segment.Ray * best.T);
   if (hitNormal) *hitNormal = ToFiniteFloat(best.Normal);
@@ -201,6 +226,20 @@ void Tev_MultiCollisionManager::FindFrontFaceHits(const D3DXVECTOR3* origins,
   for (int k = 0; k < count; ++k) {
     CollisionSegment segment;
     hits[k] = MakeSegment(origins[k], rays[k], &segment) && impl_->AnyHit(segment);
+  }
+}
+
+void Tev_MultiCollisionManager::FindClosestFrontFaceHits(const D3DXVECTOR3* origins,
+                                                         const D3DXVECTOR3* rays, int count,
+                                                         int* ids, D3DXVECTOR3* hitPoints,
+                                                         D3DXVECTOR3* hitNormals) {
+  for (int k = 0; k < count; ++k) {
+    CollisionSegment segment;
+    CollisionHit best;
+    ids[k] = MakeSegment(origins[k], rays[k], &segment) ? impl_->Closest(segment, &best) : -1;
+    if (ids[k] < 0) continue;
+    hitPoints[k] = ToFiniteFloat(segment.Origin + segment.Ray * best.T);
+    hitNormals[k] = ToFiniteFloat(best.Normal);
   }
 }
 

@@ -44,6 +44,11 @@ class Tev_MultiCollisionManager : public Qen_Channel {
   // closest hit sought. Never allocates or throws.
   void FindFrontFaceHits(const D3DXVECTOR3* origins, const D3DXVECTOR3* rays, int count,
                          bool* hits);
+  // ids[k], hitPoints[k], hitNormals[k]: what GetClosestFrontFaceCollision answers and writes for
+  // origins[k] and rays[k] (no cosine), for k below `count`; a miss leaves the point and normal as
+  // they were. One call for many segments. Never allocates or throws.
+  void FindClosestFrontFaceHits(const D3DXVECTOR3* origins, const D3DXVECTOR3* rays, int count,
+                                int* ids, D3DXVECTOR3* hitPoints, D3DXVECTOR3* hitNormals);
 
   // Host API: each answers the new object's id (0, 1, 2... in the order added), or -1 without
   // adding anything for values that describe no shape (non-finite values, a zero normal, a radius

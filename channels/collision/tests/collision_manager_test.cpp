@@ -3,6 +3,7 @@
 // segments), linked meshes and rebuilding. Refused and hostile shapes are left to the fuzz harness.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "channels/collision/collision_mesh.h"
@@ -97,12 +98,13 @@ TEST_F(Collision, ClosestHitOnTheSegmentWins) {
 }
 
 // Asked for many segments at once, the manager says which of them the closest search answers,
-// segments with no answer (zero, non-finite) included: with planes only (their own path), then
-// with a sphere and a box added.
+// and answers each as the closest search does, segments with no answer (zero, non-finite)
+// included: with planes only (their own path), then with a sphere and a box added.
 TEST_F(Collision, FindingHitsAgreesWithTheClosestSearch) {
   std::srand(3);
   ASSERT_EQ(manager_.AddPlane({0, 0, 0}, {0, 1, 0}), 0);
   ASSERT_EQ(manager_.AddPlane({0, 4, 0}, {0.3f, -1, 0.2f}), 1);
+  ASSERT_EQ(manager_.AddPlane({5, 0, 5}, {0, 2, 0}), 2);  // the first again: ties go to 0
   constexpr int kCount = 400;
   std::vector<D3DXVECTOR3> origins, rays;
   for (int k = 0; k < kCount; ++k) {
@@ -116,17 +118,30 @@ TEST_F(Collision, FindingHitsAgreesWithTheClosestSearch) {
   for (const bool mixed : {false, true}) {
     SCOPED_TRACE(mixed ? "planes, a sphere and a box" : "planes");
     if (mixed) {
-      ASSERT_EQ(manager_.AddSphere({2, 1, 0}, 1), 2);
-      ASSERT_EQ(manager_.AddBox(kTurnedBox, {1, 1, 1}), 3);
+      ASSERT_EQ(manager_.AddSphere({2, 1, 0}, 1), 3);
+      ASSERT_EQ(manager_.AddBox(kTurnedBox, {1, 1, 1}), 4);
     }
     bool hits[kCount];
     manager_.FindFrontFaceHits(origins.data(), rays.data(), kCount, hits);
-    int hitCount = 0;
+    int ids[kCount];
+    std::vector<D3DXVECTOR3> points(kCount, {7, 7, 7}), normals(kCount, {7, 7, 7});
+    manager_.FindClosestFrontFaceHits(origins.data(), rays.data(), kCount, ids, points.data(),
+                                      normals.data());
+    int hitCount = 0, tiedCount = 0;
     for (int k = 0; k < kCount; ++k) {
-      EXPECT_EQ(hits[k], Query(origins[k], rays[k]).Id >= 0) << k;
+      const Answer a = Query(origins[k], rays[k]);
+      tiedCount += a.Id == 0;
+      EXPECT_EQ(hits[k], a.Id >= 0) << k;
+      EXPECT_EQ(ids[k], a.Id) << k;
+      // The very bits; a miss writes nothing.
+      const D3DXVECTOR3 point = a.Id >= 0 ? a.Point : D3DXVECTOR3{7, 7, 7};
+      const D3DXVECTOR3 normal = a.Id >= 0 ? a.Normal : D3DXVECTOR3{7, 7, 7};
+      EXPECT_EQ(std::memcmp(&points[k], &point, sizeof point), 0) << k;
+      EXPECT_EQ(std::memcmp(&normals[k], &normal, sizeof normal), 0) << k;
       hitCount += hits[k];
     }
     EXPECT_GT(hitCount, 40);
+    EXPECT_GT(tiedCount, 20);
     EXPECT_LT(hitCount, kCount - 40);
   }
 }
