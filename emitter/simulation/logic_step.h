@@ -10,6 +10,7 @@
 
 #include "channels/attractor/attractor.h"
 #include "channels/envelope/envelope_sampler.h"
+#include "emitter/simulation/slide_runs.h"
 #include "emitter/simulation/smoke_pairs.h"
 
 namespace sim {
@@ -37,6 +38,7 @@ enum class UpdatePath {
 struct LogicStepState {
   UpdatePath Path = UpdatePath::Automatic;
   std::int64_t BlocksUpdated = 0;  // blocks of eight records the block path has updated
+  std::int64_t SlideUpdates = 0;   // sliding records' updates run eight records at a time
   // Valid while EnvelopesTaken; an update outside a step takes its own.
   MainEnvelopeViews Envelopes;
   bool EnvelopesTaken = false;
@@ -57,6 +59,9 @@ struct LogicStepState {
   // working list, (updates owed, record), kept to spare an allocation per step.
   std::vector<int> CatchingUp;
   std::vector<std::pair<std::int32_t, int>> CatchUpOrder;
+  // Sliding records' updates, left by the block step's pass to run eight records at a time after
+  // it; room for one run per record is reserved before the pass.
+  std::vector<SlideRun> Slides;
   // Smoke pair forces of the step; prepared only while smoke pair envelopes are linked.
   SmokePairGrid SmokePairs;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <new>
 
 #include "channels/attractor/attractor.h"
 #include "channels/envelope/envelope_storage.h"
@@ -13,6 +14,7 @@
 #include "emitter/link_table.h"
 #include "emitter/simulation/envelope_sampling.h"
 #include "emitter/simulation/facing.h"
+#include "emitter/simulation/slide_runs.h"
 #include "emitter/simulation/step_blocks.h"
 #include "emitter/simulation/vector_math.h"
 
@@ -205,20 +207,36 @@ template <typename Look>
     UpdateLive(e, index, facts, views, look);
 }
 
-// Record i's pending updates, first aged when the frame's ageing is left to this step.
+// Whether record i slides alone (see slide_runs.h), when the step leaves such records' updates
+// for later: then its `updates` are noted for later, and true.
+[[gnu::always_inline]] inline bool SlideLater(Tev_AdvancedParticleEmitter& e, int i,
+                                              std::int32_t updates, bool slidesLater) {
+  const Particle& p = e.Particles[i];
+  if (!slidesLater || !sim::SlidesAlone(p.Active, p.Attached, p.Sliding)) return false;
+  e.Step.Slides.push_back({i, updates});  // within the room reserved
+  return true;
+}
+
+// Record i's pending updates, first aged when the frame's ageing is left to this step. Once the
+// record slides alone, the rest wait when `slidesLater`.
 template <bool kAgeing>
 [[gnu::always_inline]] inline void UpdateRecord(Tev_AdvancedParticleEmitter& e, int i,
                                                 float ageSeconds, const LiveStepFacts& facts,
-                                                const sim::MainEnvelopeViews& views) {
+                                                const sim::MainEnvelopeViews& views,
+                                                bool slidesLater) {
   if (kAgeing) e.Particles[i].Age += ageSeconds;
   const std::int32_t steps = e.Particles[i].PendingSteps;
   if (steps == 1) {
+    if (SlideLater(e, i, 1, slidesLater)) return;
     NoLook none;
     Update(e, i, facts, views, none);
     return;
   }
   SampledLook look;
-  for (std::int32_t k = 0; k < steps; ++k) Update(e, i, facts, views, look);
+  for (std::int32_t k = 0; k < steps; ++k) {
+    if (SlideLater(e, i, steps - k, slidesLater)) break;
+    Update(e, i, facts, views, look);
+  }
   e.Particles[i].PendingSteps = 1;
 }
 
@@ -283,7 +301,8 @@ void CatchUp(Tev_AdvancedParticleEmitter& e, const sim::BlockStep& blocks, float
 
 // Every record's pending updates in index order: eight at a time where the step and the block's
 // records allow it (records do not meet in such a step, so blocks need no order among them; the
-// records a block leaves, those that hit a collider, follow it in index order).
+// records a block leaves, those that hit a collider, follow it in index order). In such a step the
+// updates of records that slide alone wait for the end of the pass (slide_runs.h).
 template <bool kAgeing>
 void UpdateAll(Tev_AdvancedParticleEmitter& e, float ageSeconds) {
   const LiveStepFacts facts = FactsOf(e);
@@ -295,6 +314,17 @@ void UpdateAll(Tev_AdvancedParticleEmitter& e, float ageSeconds) {
     CatchUp<kAgeing>(e, blocks, ageSeconds);
   else
     e.Step.CatchingUp.clear();
+  // Sliding records wait for the pass to end, where room for each of them could be had.
+  auto& slides = e.Step.Slides;
+  slides.clear();
+  bool slidesLater = useBlocks;
+  if (slidesLater) {
+    try {
+      slides.reserve(static_cast<std::size_t>(std::max(e.ParticleCount, 0)));
+    } catch (const std::bad_alloc&) {
+      slidesLater = false;
+    }
+  }
   const int count = e.ParticleCount;
   int i = 0;
   int blockFirst = 0;
@@ -305,7 +335,7 @@ void UpdateAll(Tev_AdvancedParticleEmitter& e, float ageSeconds) {
   try {
     while (i < count) {
       if (!useBlocks || count - i < 8 || i < unprobedUntil) {
-        UpdateRecord<kAgeing>(e, i, ageSeconds, facts, views);
+        UpdateRecord<kAgeing>(e, i, ageSeconds, facts, views, slidesLater);
         ++i;
         continue;
       }
@@ -325,15 +355,18 @@ void UpdateAll(Tev_AdvancedParticleEmitter& e, float ageSeconds) {
         if (left != 0 && std::popcount(left) >= 4) unprobedUntil = i + 8 * kUnprobedBlocks;
         for (int k = 0; k < 8; ++k) {
           i = blockFirst + k;
-          if ((left >> k & 1u) != 0) UpdateRecord<kAgeing>(e, i, ageSeconds, facts, views);
+          if ((left >> k & 1u) != 0)
+            UpdateRecord<kAgeing>(e, i, ageSeconds, facts, views, slidesLater);
         }
         i = blockFirst + 8;
         continue;
       }
       for (const int end = i + 8; i < end; ++i)
-        UpdateRecord<kAgeing>(e, i, ageSeconds, facts, views);
+        UpdateRecord<kAgeing>(e, i, ageSeconds, facts, views, slidesLater);
     }
   } catch (...) {
+    // The sliding records' updates are their own: they run as if taken in their turn.
+    sim::RunSlides(e, blocks, slides);
     // Every record still ages in its frame, once.
     for (++i; i < count; ++i) {
       const int lane = i - blockFirst;
@@ -343,6 +376,7 @@ void UpdateAll(Tev_AdvancedParticleEmitter& e, float ageSeconds) {
     }
     throw;
   }
+  if (!slides.empty()) sim::RunSlides(e, blocks, slides);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "channels/collision/multi_collision_manager.h"
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/block_tiles.h"
+#include "emitter/simulation/attractor_lanes.h"
 
 namespace sim {
 
@@ -48,99 +49,12 @@ static_assert(WordOf(offsetof(Particle, SmokeForce)) == kForces + 2);
 static_assert(WordOf(offsetof(Particle, AttractorForce)) == kForces + 5);
 static_assert(sizeof(Particle) >= 4 * (kForces + 8) && sizeof(bool) == 1);
 
-// Whether any lane has a bit set.
-APE_BLOCK_STEP bool Any(Words m) {
-  m |= __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
-  m |= __builtin_shufflevector(m, m, 2, 3, 0, 1, 6, 7, 4, 5);
-  m |= __builtin_shufflevector(m, m, 1, 0, 3, 2, 5, 4, 7, 6);
-  return m[0] != 0;
-}
-// Finite lanes: x - x is 0 exactly for them, NaN for infinities and NaN.
-APE_BLOCK_STEP I8 Finite(F8 x) {
-  return x - x == 0.0f;
-}
-
 // ColorLowByte, lane by lane.
 APE_BLOCK_STEP Words LowByte(F8 v) {
   const F8 lowest = Floats(-2147483648.0f);
   F8 held = v > lowest ? v : lowest;
   held = held < 255.0f ? held : Floats(255.0f);
   return __builtin_bit_cast(Words, __builtin_convertvector(held, I8)) & 255u;
-}
-
-// --- Attractors (Tev_AdvPE_Attractor::ForceAt, lane by lane, in double) ---
-
-struct Vec4 {
-  D4 x, y, z;
-};
-
-APE_BLOCK_STEP D4 Falloff(const Tev_AdvPE_Attractor::Field& f, D4 r) {
-  if (f.Linear) {
-    const double radius = f.Radius;
-    if (!(radius > 0.0)) return Doubles(0.0);
-    const D4 v = 1.0 - r / radius;
-    return 0.0 < v ? v : Doubles(0.0);
-  }
-  const double minimum = f.MinimumRadius;
-  const D4 capped = minimum > 0.0 ? (r < minimum ? Doubles(minimum) : r) : r;
-  return capped > 0.0 ? 1.0 / (capped * capped) : Doubles(0.0);
-}
-
-// Normalized: a usable length (finite, above 0) divides once, anything else gives zero.
-APE_BLOCK_STEP Vec4 Direction(const Vec4& v) {
-  const D4 length = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  const L4 usable = (length > 0.0) & (length < std::numeric_limits<double>::infinity());
-  const D4 inverse = 1.0 / length;
-  const D4 zero = Doubles(0.0);
-  return {usable ? v.x * inverse : zero, usable ? v.y * inverse : zero,
-          usable ? v.z * inverse : zero};
-}
-
-// ToFiniteFloat after the rounding: a double beyond the float range rounds to FLT_MAX or to an
-// infinity, which the clamp before the rounding would have made FLT_MAX; NaN gives 0.
-APE_BLOCK_STEP F8 FiniteFloats(F8 f) {
-  const F8 held = f < -FLT_MAX ? Floats(-FLT_MAX) : (FLT_MAX < f ? Floats(FLT_MAX) : f);
-  return f == f ? held : Floats(0.0f);
-}
-
-APE_BLOCK_STEP Vec4 RadialForce(const Tev_AdvPE_Attractor::Field& f, const Vec4& offset, D4 r,
-                                D4 falloff) {
-  // The direction to the centre: -offset has the same length r, so it is divided by r itself.
-  const L4 usable = (r > 0.0) & (r < std::numeric_limits<double>::infinity());
-  const D4 inverse = 1.0 / r;
-  const D4 radial = static_cast<double>(f.Strength) * falloff;
-  // (-o / r) * radial as (o / r) * -radial (negations are exact), and the unusable direction's
-  // +0 * radial as -0 * -radial.
-  const D4 opposite = -radial;
-  const D4 none = Doubles(-0.0);
-  return {(usable ? offset.x * inverse : none) * opposite,
-          (usable ? offset.y * inverse : none) * opposite,
-          (usable ? offset.z * inverse : none) * opposite};
-}
-
-// Adds the swirl about the field's axis.
-APE_BLOCK_STEP void AddSwirl(const Tev_AdvPE_Attractor::Field& f, const Vec4& offset, D4 falloff,
-                             Vec4* force) {
-  const double ax = f.Axis.x, ay = f.Axis.y, az = f.Axis.z;
-  const Vec4 cross{ay * offset.z - az * offset.y, az * offset.x - ax * offset.z,
-                   ax * offset.y - ay * offset.x};
-  const D4 swirl = static_cast<double>(f.VortexStrength) * falloff;
-  const Vec4 around = Direction(cross);
-  force->x = force->x + around.x * swirl;
-  force->y = force->y + around.y * swirl;
-  force->z = force->z + around.z * swirl;
-}
-
-APE_BLOCK_STEP Vec4 FieldForce(const Tev_AdvPE_Attractor::Field& f, D4 px, D4 py, D4 pz) {
-  const Vec4 offset{px - static_cast<double>(f.Centre.x), py - static_cast<double>(f.Centre.y),
-                    pz - static_cast<double>(f.Centre.z)};
-  const D4 r = Sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
-  const D4 falloff = Falloff(f, r);
-  Vec4 force = RadialForce(f, offset, r, falloff);
-  // A zero swirl (the falloff is finite) adds a zero to each component, which changes at most a
-  // zero's sign; the fields' sum starts at +0, where no zero's sign shows.
-  if (f.VortexStrength != 0.0f) AddSwirl(f, offset, falloff, &force);
-  return force;
 }
 
 // --- The block ---
@@ -205,10 +119,6 @@ APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, Words (&l
   blocks::StoreTile(records, kStride, kLead, lead);
   return update;
 }
-
-struct Vec8 {
-  F8 x, y, z;
-};
 
 // The velocity after this update's forces (the smoke force is zero: only the smoke stage gathers
 // one) and the speed limit, from the motion, place and forces tiles.
@@ -279,31 +189,8 @@ APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 up
   const F8 py = AsFloats(place[3]) + vy;
   const F8 pz = AsFloats(place[4]) + vz;
 
-  F8 fx = Floats(0.0f), fy = Floats(0.0f), fz = Floats(0.0f);
-  if (step.AttractorCount > 0) {
-    // Fields are taken only at finite positions; other lanes get no force.
-    const I8 finite = Finite(px) & Finite(py) & Finite(pz);
-    const bool allFinite = !Any(~__builtin_bit_cast(Words, finite));
-    const D4 lx = LowHalf(px), ly = LowHalf(py), lz = LowHalf(pz);
-    const D4 hx = HighHalf(px), hy = HighHalf(py), hz = HighHalf(pz);
-    for (int a = 0; a < step.AttractorCount; ++a) {
-      const Tev_AdvPE_Attractor::Field& field = step.Attractors[a];
-      const Vec4 low = FieldForce(field, lx, ly, lz);
-      const Vec4 high = FieldForce(field, hx, hy, hz);
-      const F8 zero = Floats(0.0f);
-      F8 gx = Rounded(low.x, high.x), gy = Rounded(low.y, high.y), gz = Rounded(low.z, high.z);
-      // Most forces are finite: one test spares them the clamp.
-      if (Any(__builtin_bit_cast(Words,
-                                 (gx - gx != 0.0f) | (gy - gy != 0.0f) | (gz - gz != 0.0f)))) {
-        gx = FiniteFloats(gx);
-        gy = FiniteFloats(gy);
-        gz = FiniteFloats(gz);
-      }
-      fx = fx + (allFinite ? gx : (finite ? gx : zero));
-      fy = fy + (allFinite ? gy : (finite ? gy : zero));
-      fz = fz + (allFinite ? gz : (finite ? gz : zero));
-    }
-  }
+  const Vec8 f = AttractorForces(step.Attractors, step.AttractorCount, {px, py, pz});
+  const F8 fx = f.x, fy = f.y, fz = f.z;
 
   F8 lookX = Floats(step.LookAt.x), lookY = Floats(step.LookAt.y), lookZ = Floats(step.LookAt.z);
   if (step.LookAtLocal) {
@@ -471,6 +358,8 @@ bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step) {
   step->Spin = e.SpinEnabled;
   step->LookAtLocal = e.LookAtLocal;
   step->LookAt = e.LookAt;
+  step->AlignToNormals = e.AlignToNormals;
+  step->SlidingImmunity = e.SlidingAttractorImmunity;
   const MainEnvelopeViews& views = e.Step.Envelopes;
   const EnvelopeSampler* curves[5] = {&views.Size, &views.Alpha, &views.Red, &views.Green,
                                       &views.Blue};

@@ -27,7 +27,9 @@ struct BlockStep {
   bool Spin = false;
   bool LookAtLocal = false;
   D3DXVECTOR3 LookAt{0.0f, 0.0f, 0.0f};
-  BlockCurve Curves[5];  // size, alpha, red, green, blue
+  bool AlignToNormals = false;   // sliding records face along their surface's normal
+  bool SlidingImmunity = false;  // sliding records take no attractor force
+  BlockCurve Curves[5];          // size, alpha, red, green, blue
   const Tev_AdvPE_Attractor::Field* Attractors = nullptr;
   int AttractorCount = 0;
   // Probed along each record's motion when the collision stage runs (null otherwise); the probe

@@ -1,5 +1,6 @@
 // The logic step's block path against the per-record update: random pools (free, flying, dying,
 // attached, sliding and catching-up records, the last run eight at a time where births name them,
+// sliding records' updates run eight records at a time after the pass,
 // special values anywhere), every curve shape the envelope channel prepares (absent, one key,
 // counted, evenly spaced, searched, step and smooth spans, extreme keys), any attractors and
 // colliders (some records hitting them) must leave every record, the collision outputs and rand()
@@ -145,6 +146,8 @@ class BlockRound : public EmitterHost {
     SetValues(kLinkLookAtLocal, draw.Chance(0.5) ? 1.0f : 0.0f, kLinkSimulationScaler,
               still ? 1.0f : draw.Uniform(0.1f, 3.0f));
     SetVector(kLinkLookAt, draw.Vector(50.0f));
+    SetValues(kLinkAlignToNormals, draw.Chance(0.5) ? 1.0f : 0.0f, kLinkSlidingAttractorImmunity,
+              draw.Chance(0.5) ? 1.0f : 0.0f);
     const D3DXVECTOR3 force =
         draw.Chance(0.3) ? D3DXVECTOR3{-0.0f, -0.01f, -0.0f} : draw.Vector(0.05f);
     SetVector(kLinkGlobalForce, still ? kZero : force);
@@ -182,6 +185,7 @@ class BlockRound : public EmitterHost {
   // set when the step took rand() values.
   bool ExpectSameStep(const std::vector<Particle>& pool, bool ageing, bool* drew) {
     const std::int64_t blocksBefore = emitter->Step.BlocksUpdated;
+    const std::int64_t slidesBefore = emitter->Step.SlideUpdates;
     Particle* outcomes[2] = {};
     std::vector<Particle> stepped[2];
     bool dirty[2] = {};
@@ -218,6 +222,7 @@ class BlockRound : public EmitterHost {
         ADD_FAILURE() << "record " << i;
         break;
       }
+    Slides = emitter->Step.SlideUpdates - slidesBefore;
     return emitter->Step.BlocksUpdated > blocksBefore;
   }
 
@@ -235,10 +240,12 @@ class BlockRound : public EmitterHost {
   std::vector<D3DXVECTOR3> Targets;  // just above the colliders
   Qen_ValueChannel* Id = nullptr;    // the collision outputs, when colliders are linked
   Qen_ValueVectorChannel* Outputs[2] = {};
+  std::int64_t Slides = 0;  // sliding records' updates the last step ran eight at a time
 };
 
 TEST(BlockIdentity, BlocksLeaveEveryRecordAsThePerRecordUpdateDoes) {
-  int roundsWithBlocks = 0, collidingRoundsWithBlocksAndHits = 0;
+  int roundsWithBlocks = 0, collidingRoundsWithBlocksAndHits = 0, roundsWithSlides = 0;
+  std::int64_t slides = 0;
   for (int round = 0; round < 100; ++round) {
     SCOPED_TRACE(round);
     Draws draw(static_cast<unsigned>(round) + 1u);
@@ -257,7 +264,8 @@ TEST(BlockIdentity, BlocksLeaveEveryRecordAsThePerRecordUpdateDoes) {
                                             draw.Pick(static_cast<int>(host.Centres.size())))]
                                       : D3DXVECTOR3{1e-30f, 0.0f, 0.0f};
       }
-      if (collide && (i % 8 == 5 || draw.Chance(0.05))) {  // falling onto a collider: most hit
+      // Falling onto a collider: most hit; sliding records then stay on it.
+      if (collide && (i % 8 == 5 || draw.Chance(0.05) || (p.Sliding && draw.Chance(0.6)))) {
         p.Position = host.Targets[draw.Pick(3)] + draw.Vector(1.0f);
         p.Velocity.y = -draw.Uniform(0.0f, 2.0f);
       }
@@ -269,9 +277,13 @@ TEST(BlockIdentity, BlocksLeaveEveryRecordAsThePerRecordUpdateDoes) {
     const bool blocks = host.ExpectSameStep(pool, round % 2 == 0, &drew);
     roundsWithBlocks += blocks;
     collidingRoundsWithBlocksAndHits += collide && blocks && drew;
+    roundsWithSlides += host.Slides > 0;
+    slides += host.Slides;
   }
   EXPECT_GT(roundsWithBlocks, 50);
   EXPECT_GT(collidingRoundsWithBlocksAndHits, 20);
+  EXPECT_GT(roundsWithSlides, 30);
+  EXPECT_GT(slides, 1000);
 }
 
 // CI runs this suite a second time with APE_PLAIN_BLOCKS set: it must then run the plain build.

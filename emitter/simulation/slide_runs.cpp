@@ -1,0 +1,204 @@
+// Sliding records' updates, eight records at a time. Each lane keeps its record's motion in vectors
+// through all the updates it owes; what depends only on the age (death, size, colour) is done once
+// per record, since a record's age stays as it is through its updates in one step.
+#include "emitter/simulation/slide_runs.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "channels/collision/multi_collision_manager.h"
+#include "emitter/advanced_particle_emitter.h"
+#include "emitter/simulation/attractor_lanes.h"
+#include "emitter/simulation/envelope_sampling.h"
+#include "emitter/simulation/facing.h"
+#include "emitter/simulation/step_blocks.h"
+#include "emitter/simulation/vector_math.h"
+
+namespace sim {
+
+namespace {
+
+// The motion of up to eight records, lane k for record k of a group.
+struct SlideLanes {
+  Vec8 Position, Velocity, AttractorForce, SurfaceNormal;
+  F8 SpinAngle, SpinSpeed;
+  I8 Updates;  // owed; 0 for no record
+};
+
+// The lanes `hit` names take a and the others b, for each component.
+APE_BLOCK_STEP Vec8 Pick(I8 hit, const Vec8& a, const Vec8& b) {
+  return {hit ? a.x : b.x, hit ? a.y : b.y, hit ? a.z : b.z};
+}
+
+// The collision stage of a sliding record: probed along this update's motion stretched by the
+// sliding height; on a hit, the motion continued in the surface's plane, the record that height
+// above it. `probing` names the lanes the update reaches.
+APE_BLOCK_STEP void StayOnSurface(const BlockStep& step, I8 probing, Vec8& p, Vec8& v, Vec8& n) {
+  // sim::Unit(v) * (sim::Length(v) + height), lane by lane.
+  const F8 length = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  const I8 none = length == 0.0f;
+  const F8 zero = Floats(0.0f);
+  const F8 reach = length + step.SlidingHeight;
+  const Vec8 ray{(none ? zero : v.x / length) * reach, (none ? zero : v.y / length) * reach,
+                 (none ? zero : v.z / length) * reach};
+  D3DXVECTOR3 origins[8], rays[8], points[8], normals[8];
+  int lanes[8], ids[8];
+  int count = 0;
+  for (int k = 0; k < 8; ++k) {
+    if (!probing[k]) continue;
+    origins[count] = {p.x[k], p.y[k], p.z[k]};
+    rays[count] = {ray.x[k], ray.y[k], ray.z[k]};
+    lanes[count++] = k;
+  }
+  step.Collider->FindClosestFrontFaceHits(origins, rays, count, ids, points, normals);
+  I8 hit{};
+  Vec8 at{zero, zero, zero}, normal{zero, zero, zero};
+  for (int c = 0; c < count; ++c) {
+    if (ids[c] < 0) continue;
+    const int k = lanes[c];
+    hit[k] = -1;
+    at.x[k] = points[c].x;
+    at.y[k] = points[c].y;
+    at.z[k] = points[c].z;
+    normal.x[k] = normals[c].x;
+    normal.y[k] = normals[c].y;
+    normal.z[k] = normals[c].z;
+  }
+  // ProjectOntoPlane(p + ray, at, normal): Dot(normal, end) - Dot(normal, at), then off the end.
+  const Vec8 end{p.x + ray.x, p.y + ray.y, p.z + ray.z};
+  const F8 distance = (normal.x * end.x + normal.y * end.y + normal.z * end.z) -
+                      (normal.x * at.x + normal.y * at.y + normal.z * at.z);
+  const Vec8 onSurface{end.x - normal.x * distance, end.y - normal.y * distance,
+                       end.z - normal.z * distance};
+  const float height = step.SlidingHeight;
+  const Vec8 lifted{onSurface.x + normal.x * height, onSurface.y + normal.y * height,
+                    onSurface.z + normal.z * height};
+  const Vec8 along{onSurface.x - at.x, onSurface.y - at.y, onSurface.z - at.z};
+  p = Pick(hit, lifted, p);
+  v = Pick(hit, along, v);
+  n = Pick(hit, normal, n);
+}
+
+// Every update the lanes owe, `most` the largest: forces (the smoke force is zero without smoke),
+// speed limit, collision, move, attractors (none for a sliding record immune to them) and spin.
+APE_BLOCK_STEP void Slide(const BlockStep& step, SlideLanes& l, int most) {
+  const float s = step.Scale;
+  const bool attracted = step.AttractorCount > 0 && !step.SlidingImmunity;
+  for (int n = 0; n < most; ++n) {
+    const I8 running = l.Updates > n;
+    Vec8 v{l.Velocity.x + ((step.GlobalForce.x + 0.0f) + l.AttractorForce.x) * s * s,
+           l.Velocity.y + ((step.GlobalForce.y + 0.0f) + l.AttractorForce.y) * s * s,
+           l.Velocity.z + ((step.GlobalForce.z + 0.0f) + l.AttractorForce.z) * s * s};
+    if (step.SpeedLimit) {
+      const float limit = step.MaximumSpeed * s;
+      const F8 length = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+      const I8 over = limit < length;
+      const I8 none = length == 0.0f;
+      const F8 zero = Floats(0.0f);
+      v.x = over ? (none ? zero : v.x / length) * limit : v.x;
+      v.y = over ? (none ? zero : v.y / length) * limit : v.y;
+      v.z = over ? (none ? zero : v.z / length) * limit : v.z;
+    }
+    Vec8 p = l.Position, normal = l.SurfaceNormal;
+    if (step.Collider) StayOnSurface(step, running, p, v, normal);
+    p = {p.x + v.x, p.y + v.y, p.z + v.z};
+    const F8 zero = Floats(0.0f);
+    const Vec8 force = attracted ? AttractorForces(step.Attractors, step.AttractorCount, p)
+                                 : Vec8{zero, zero, zero};
+    l.Position = Pick(running, p, l.Position);
+    l.Velocity = Pick(running, v, l.Velocity);
+    l.SurfaceNormal = Pick(running, normal, l.SurfaceNormal);
+    l.AttractorForce = Pick(running, force, l.AttractorForce);
+    if (step.Spin) {
+      F8 angle = l.SpinAngle + l.SpinSpeed * s;
+      angle = ((angle > 360.0f) | (angle < -360.0f)) ? Floats(0.0f) : angle;
+      l.SpinAngle = running ? angle : l.SpinAngle;
+    }
+  }
+}
+
+APE_BLOCK_AVX2 void SlideAvx2(const BlockStep& step, SlideLanes& lanes, int most) {
+  Slide(step, lanes, most);
+}
+
+void SlidePlain(const BlockStep& step, SlideLanes& lanes, int most) {
+  Slide(step, lanes, most);
+}
+
+const auto kSlide = blocks::Choose(&SlideAvx2, &SlidePlain);
+
+// The stages that depend only on the age, once for all of a record's updates: false when the
+// record dies in the first of them (its others then do nothing).
+bool TakeLook(Tev_AdvancedParticleEmitter& e, Particle& p) {
+  e.VerticesDirty = true;
+  if (p.Age > p.Lifespan) {
+    p.Active = false;
+    return false;
+  }
+  p.NormalizedAge = p.Age / p.Lifespan;
+  p.SmokeForce = kZeroVector;
+  e.ApplySizeEnvelope(p);
+  // Without smoke the colour envelopes always write the colour.
+  p.Color = LiveColor(e.Step.Envelopes, p.NormalizedAge);
+  return true;
+}
+
+void Put(Vec8& lanes, int k, const D3DXVECTOR3& v) {
+  lanes.x[k] = v.x;
+  lanes.y[k] = v.y;
+  lanes.z[k] = v.z;
+}
+D3DXVECTOR3 Take(const Vec8& lanes, int k) {
+  return {lanes.x[k], lanes.y[k], lanes.z[k]};
+}
+
+void RunGroup(Tev_AdvancedParticleEmitter& e, const BlockStep& step, const SlideRun* runs,
+              int count) {
+  SlideLanes lanes{};
+  int most = 0;
+  for (int k = 0; k < count; ++k) {
+    Particle& p = e.Particles[runs[k].Index];
+    if (!TakeLook(e, p)) continue;
+    Put(lanes.Position, k, p.Position);
+    Put(lanes.Velocity, k, p.Velocity);
+    Put(lanes.AttractorForce, k, p.AttractorForce);
+    Put(lanes.SurfaceNormal, k, p.SurfaceNormal);
+    lanes.SpinAngle[k] = p.SpinAngle;
+    lanes.SpinSpeed[k] = p.SpinSpeed;
+    lanes.Updates[k] = runs[k].Updates;
+    most = std::max(most, runs[k].Updates);
+    e.Step.SlideUpdates += runs[k].Updates;
+  }
+  if (most == 0) return;
+  kSlide(step, lanes, most);
+  for (int k = 0; k < count; ++k) {
+    if (lanes.Updates[k] == 0) continue;
+    Particle& p = e.Particles[runs[k].Index];
+    p.Position = Take(lanes.Position, k);
+    p.RenderPosition = p.Position;
+    p.Velocity = Take(lanes.Velocity, k);
+    p.AttractorForce = Take(lanes.AttractorForce, k);
+    p.SurfaceNormal = Take(lanes.SurfaceNormal, k);
+    // The facing stage of the last update.
+    Face(p, p.Position, step.AlignToNormals, step.LookAtLocal, step.LookAt);
+    if (step.Spin) p.SpinAngle = p.RenderSpinAngle = lanes.SpinAngle[k];
+  }
+}
+
+}  // namespace
+
+void RunSlides(Tev_AdvancedParticleEmitter& e, const BlockStep& step, std::vector<SlideRun>& runs) {
+  // Records owing alike share a group, so that few lanes idle. Most owe one update (those not
+  // catching up): only the others are sorted.
+  const auto ones =
+      std::partition(runs.begin(), runs.end(), [](const SlideRun& run) { return run.Updates > 1; });
+  std::sort(runs.begin(), ones, [](const SlideRun& a, const SlideRun& b) {
+    return a.Updates != b.Updates ? a.Updates > b.Updates : a.Index < b.Index;
+  });
+  for (std::size_t first = 0; first < runs.size(); first += 8)
+    RunGroup(e, step, &runs[first],
+             static_cast<int>(std::min<std::size_t>(8, runs.size() - first)));
+  runs.clear();
+}
+
+}  // namespace sim
