@@ -153,11 +153,22 @@ struct Tev_MultiCollisionManager::Impl {
   // Most scenes collide with a floor and nothing else: with planes only, a query tests them
   // without dispatching on each object's kind. Noted wherever the objects change.
   bool OnlyPlanes = true;
+  // With planes only, the planes side by side for callers that test them themselves; empty when
+  // there was no room for them.
+  std::vector<CollisionPlane> Planes;
   void NoteKinds() noexcept {
     OnlyPlanes = LinkedObjects.empty() &&
                  std::all_of(CodeObjects.begin(), CodeObjects.end(), [](const CollisionObject& o) {
                    return std::holds_alternative<CollisionPlane>(o);
                  });
+    Planes.clear();
+    if (!OnlyPlanes) return;
+    try {
+      for (const CollisionObject& object : CodeObjects)
+        Planes.push_back(*std::get_if<CollisionPlane>(&object));
+    } catch (const std::bad_alloc&) {
+      Planes.clear();
+    }
   }
 
   // The id of the object now at the end of the code-added ones, or -1 when it could not be added.
@@ -241,6 +252,13 @@ void Tev_MultiCollisionManager::FindClosestFrontFaceHits(const D3DXVECTOR3* orig
     hitPoints[k] = ToFiniteFloat(segment.Origin + segment.Ray * best.T);
     hitNormals[k] = ToFiniteFloat(best.Normal);
   }
+}
+
+const CollisionPlane* Tev_MultiCollisionManager::OnlyPlanes(int* count) const {
+  const std::vector<CollisionPlane>& planes = impl_->Planes;
+  // No room for the planes, or none at all: callers ask the queries instead.
+  *count = static_cast<int>(planes.size());
+  return planes.empty() ? nullptr : planes.data();
 }
 
 int Tev_MultiCollisionManager::AddPlane(D3DXVECTOR3 point, D3DXVECTOR3 normal) {

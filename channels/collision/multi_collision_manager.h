@@ -17,6 +17,7 @@
 #include "platform/d3dx_math.h"
 
 class Tev_DX8_ObjectDataChannel;
+struct CollisionPlane;
 
 class Tev_MultiCollisionManager : public Qen_Channel {
  public:
@@ -49,6 +50,11 @@ class Tev_MultiCollisionManager : public Qen_Channel {
   // they were. One call for many segments. Never allocates or throws.
   void FindClosestFrontFaceHits(const D3DXVECTOR3* origins, const D3DXVECTOR3* rays, int count,
                                 int* ids, D3DXVECTOR3* hitPoints, D3DXVECTOR3* hitNormals);
+  // When every object is a plane (the floor of most scenes): the planes in id order, their count
+  // in *count, for callers that test many segments themselves as the queries do (the segment
+  // rule above, MeetsFrontFace of collision_shapes.h, the closest hit winning with ties to the
+  // lowest id, answers through ToFiniteFloat). Otherwise null. Valid until the objects change.
+  const CollisionPlane* OnlyPlanes(int* count) const;
 
   // Host API: each answers the new object's id (0, 1, 2... in the order added), or -1 without
   // adding anything for values that describe no shape (non-finite values, a zero normal, a radius

@@ -11,6 +11,7 @@
 #include "emitter/simulation/attractor_lanes.h"
 #include "emitter/simulation/envelope_sampling.h"
 #include "emitter/simulation/facing.h"
+#include "emitter/simulation/plane_lanes.h"
 #include "emitter/simulation/step_blocks.h"
 #include "emitter/simulation/vector_math.h"
 
@@ -30,6 +31,35 @@ APE_BLOCK_STEP Vec8 Pick(I8 hit, const Vec8& a, const Vec8& b) {
   return {hit ? a.x : b.x, hit ? a.y : b.y, hit ? a.z : b.z};
 }
 
+// The collider's closest query for the lanes `asking` names, in one call.
+APE_BLOCK_STEP PlaneHits AskCollider(const BlockStep& step, I8 asking, const Vec8& origin,
+                                     const Vec8& ray) {
+  D3DXVECTOR3 origins[8], rays[8], points[8], normals[8];
+  int lanes[8], ids[8];
+  int count = 0;
+  for (int k = 0; k < 8; ++k) {
+    if (!asking[k]) continue;
+    origins[count] = {origin.x[k], origin.y[k], origin.z[k]};
+    rays[count] = {ray.x[k], ray.y[k], ray.z[k]};
+    lanes[count++] = k;
+  }
+  step.Collider->FindClosestFrontFaceHits(origins, rays, count, ids, points, normals);
+  const F8 zero = Floats(0.0f);
+  PlaneHits hits{I8{}, {zero, zero, zero}, {zero, zero, zero}};
+  for (int c = 0; c < count; ++c) {
+    if (ids[c] < 0) continue;
+    const int k = lanes[c];
+    hits.Hit[k] = -1;
+    hits.Point.x[k] = points[c].x;
+    hits.Point.y[k] = points[c].y;
+    hits.Point.z[k] = points[c].z;
+    hits.Normal.x[k] = normals[c].x;
+    hits.Normal.y[k] = normals[c].y;
+    hits.Normal.z[k] = normals[c].z;
+  }
+  return hits;
+}
+
 // The collision stage of a sliding record: probed along this update's motion stretched by the
 // sliding height; on a hit, the motion continued in the surface's plane, the record that height
 // above it. `probing` names the lanes the update reaches.
@@ -41,29 +71,14 @@ APE_BLOCK_STEP void StayOnSurface(const BlockStep& step, I8 probing, Vec8& p, Ve
   const F8 reach = length + step.SlidingHeight;
   const Vec8 ray{(none ? zero : v.x / length) * reach, (none ? zero : v.y / length) * reach,
                  (none ? zero : v.z / length) * reach};
-  D3DXVECTOR3 origins[8], rays[8], points[8], normals[8];
-  int lanes[8], ids[8];
-  int count = 0;
-  for (int k = 0; k < 8; ++k) {
-    if (!probing[k]) continue;
-    origins[count] = {p.x[k], p.y[k], p.z[k]};
-    rays[count] = {ray.x[k], ray.y[k], ray.z[k]};
-    lanes[count++] = k;
-  }
-  step.Collider->FindClosestFrontFaceHits(origins, rays, count, ids, points, normals);
-  I8 hit{};
-  Vec8 at{zero, zero, zero}, normal{zero, zero, zero};
-  for (int c = 0; c < count; ++c) {
-    if (ids[c] < 0) continue;
-    const int k = lanes[c];
-    hit[k] = -1;
-    at.x[k] = points[c].x;
-    at.y[k] = points[c].y;
-    at.z[k] = points[c].z;
-    normal.x[k] = normals[c].x;
-    normal.y[k] = normals[c].y;
-    normal.z[k] = normals[c].z;
-  }
+  PlaneHits hits;
+  if (step.Planes)
+    hits = PlaneQuery(step.Planes, step.PlaneCount, probing, p, ray);
+  else
+    hits = AskCollider(step, probing, p, ray);
+  const I8 hit = hits.Hit;
+  const Vec8& at = hits.Point;
+  const Vec8& normal = hits.Normal;
   // ProjectOntoPlane(p + ray, at, normal): Dot(normal, end) - Dot(normal, at), then off the end.
   const Vec8 end{p.x + ray.x, p.y + ray.y, p.z + ray.z};
   const F8 distance = (normal.x * end.x + normal.y * end.y + normal.z * end.z) -

@@ -15,6 +15,7 @@
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/block_tiles.h"
 #include "emitter/simulation/attractor_lanes.h"
+#include "emitter/simulation/plane_lanes.h"
 
 namespace sim {
 
@@ -157,6 +158,13 @@ APE_BLOCK_STEP unsigned ProbeLanes(const BlockStep& step, const Words (&place)[8
   const F8 ry = (none ? zero : v.y / length) * reach;
   const F8 rz = (none ? zero : v.z / length) * reach;
   const F8 ox = AsFloats(place[2]), oy = AsFloats(place[3]), oz = AsFloats(place[4]);
+  if (step.Planes) {
+    const I8 hits =
+        PlaneQuery(step.Planes, step.PlaneCount, reached, {ox, oy, oz}, {rx, ry, rz}).Hit;
+    unsigned hit = 0;
+    for (int k = 0; k < 8; ++k) hit |= hits[k] != 0 ? 1u << k : 0u;
+    return hit;
+  }
   D3DXVECTOR3 origins[8], rays[8];
   int lanes[8];
   int count = 0;
@@ -351,6 +359,8 @@ bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step) {
   const bool collision = e.Frame.CollisionManager && (e.ReportCollisions || e.CollisionResponse);
   step->Collider = collision ? e.Frame.CollisionManager : nullptr;
   step->SlidingHeight = e.AttachedSlidingHeight;
+  step->PlaneCount = 0;
+  step->Planes = collision ? step->Collider->OnlyPlanes(&step->PlaneCount) : nullptr;
   step->Scale = e.SimulationScaler;
   step->GlobalForce = e.GlobalForce;
   step->SpeedLimit = e.HasMaximumSpeed;

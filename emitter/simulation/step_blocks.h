@@ -15,6 +15,7 @@
 
 class Tev_AdvancedParticleEmitter;
 class Tev_MultiCollisionManager;
+struct CollisionPlane;
 
 namespace sim {
 
@@ -36,6 +37,9 @@ struct BlockStep {
   // reaches SlidingHeight past the step's motion.
   Tev_MultiCollisionManager* Collider = nullptr;
   float SlidingHeight = 0.0f;
+  // The collider's planes when it has nothing else: the lanes then test them themselves.
+  const CollisionPlane* Planes = nullptr;
+  int PlaneCount = 0;
 };
 
 // Whether the step running now may update records in blocks (no smoke, the main envelopes and the

@@ -156,20 +156,26 @@ class BlockRound : public EmitterHost {
     RunFrame(0.0);  // reads the links
   }
 
-  // The ground, a random plane, a sphere and a box, with reports and responses each on or off (at
-  // least one: else the stage does not run); Targets get a point just above each shape's top.
+  // The ground, a random plane, and half the time a sphere and a box, with reports and responses
+  // each on or off (at least one: else the stage does not run); Targets get a point just above
+  // each shape's top (the ground's, without the sphere and the box).
   void AddColliders(Draws& draw) {
     auto* manager = Link(*emitter, kLinkMultiCollisionManager, Make<Tev_MultiCollisionManager>());
     manager->AddPlane(kZero, kUp);
     manager->AddPlane(draw.Vector(50.0f), draw.Vector(1.0f));  // refused when not a plane
     const D3DXVECTOR3 centre = draw.Vector(50.0f), half{2.0f, draw.Uniform(0.5f, 5.0f), 3.0f};
     const float radius = draw.Uniform(1.0f, 10.0f);
-    manager->AddSphere(-centre, radius);
-    D3DXMATRIX box;
-    manager->AddBox(*D3DXMatrixTranslation(&box, centre.x, centre.y, centre.z), half);
     Targets = {{draw.Uniform(-50.0f, 50.0f), 0.5f, 0.0f},
                -centre + kUp * (radius + 0.5f),
                centre + kUp * (half.y + 0.5f)};
+    // Planes only (the lanes then test them themselves) or with a sphere and a box.
+    if (draw.Chance(0.5)) {
+      for (int t = 1; t < 3; ++t) Targets[t] = {Targets[t].x, 0.5f, Targets[t].z};
+    } else {
+      manager->AddSphere(-centre, radius);
+      D3DXMATRIX box;
+      manager->AddBox(*D3DXMatrixTranslation(&box, centre.x, centre.y, centre.z), half);
+    }
     const bool report = draw.Chance(0.5), respond = !report || draw.Chance(0.5);
     if (report) SetValue(kLinkCollisionReportRate, draw.Uniform(0.0f, 1.0f));
     if (respond)
