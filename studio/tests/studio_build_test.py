@@ -98,7 +98,7 @@ class BuildAnEffect(page.StudioBrowser, unittest.TestCase):
         self.wait_for(lambda b: self.document()['duration'] == 1)
         if os.environ.get('APE_STUDIO_SCREENSHOT'):  # paused on a busy frame, the gradient in sight
             self.play(False)
-            self.api('/api/seek', {'frame': 24})
+            self.api_answered('/api/seek', {'frame': 24})
             self.wait_for(lambda b: b.find_element(By.ID, 'frame-label').text.startswith('24 /'), 'frame 24')
             self.wait_for(lambda b: self.settled(), 'the picture settles')
             self.act(None, 'canvas.gradient', lambda e: self.browser.execute_script(

@@ -175,6 +175,11 @@ class StudioBrowser:
     def api(self, path, body):
         self.browser.execute_script('window.studio.api(arguments[0], arguments[1])', path, body)
 
+    def api_answered(self, path, body):
+        """As api, once the studio has answered (and the page has taken the answer)."""
+        self.browser.execute_async_script(
+            'window.studio.api(arguments[0], arguments[1]).finally(() => arguments[2]())', path, body)
+
     def act(self, link, selector, action):
         """Does `action` to the field's element, again if the inspector is drawn afresh meanwhile."""
         self.inspector_current()
@@ -295,9 +300,10 @@ class StudioPage(StudioBrowser, unittest.TestCase):
         self.wait_for(lambda b: rate()['interpolation'] == 'hold', 'held')
         self.act('Births Per Second', 'button.delete-key', lambda e: e.click())
         self.wait_for(lambda b: rate()['keys'] == [[0, 100]], 'the key deleted')
-        # A key at the frame shown: paused on frame 31 (1 s), away from the key at 0 s.
+        # A key at the frame shown: paused on frame 31 (1 s), away from the key at 0 s. The seek is
+        # answered before the frame is looked for: playback may have stopped on frame 31 itself.
         self.play(False)
-        self.api('/api/seek', {'frame': 31})
+        self.api_answered('/api/seek', {'frame': 31})
         self.wait_for(lambda b: self.script('window.studio.lastStats.frame') == 31, 'frame 31 shown')
         self.inspector_current()
         self.act('Births Per Second', 'button.add-key', lambda e: e.click())
