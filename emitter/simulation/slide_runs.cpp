@@ -60,23 +60,21 @@ APE_BLOCK_STEP PlaneHits AskCollider(const BlockStep& step, I8 asking, const Vec
   return hits;
 }
 
-// The collision stage of a sliding record: probed along this update's motion stretched by the
-// sliding height; on a hit, the motion continued in the surface's plane, the record that height
-// above it. `probing` names the lanes the update reaches.
-APE_BLOCK_STEP void StayOnSurface(const BlockStep& step, I8 probing, Vec8& p, Vec8& v, Vec8& n) {
-  // sim::Unit(v) * (sim::Length(v) + height), lane by lane.
+// sim::Unit(v) * (sim::Length(v) + height), lane by lane: the collision stage's probe, along this
+// update's motion stretched by the sliding height.
+APE_BLOCK_STEP Vec8 Probe(const BlockStep& step, const Vec8& v) {
   const F8 length = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   const I8 none = length == 0.0f;
   const F8 zero = Floats(0.0f);
   const F8 reach = length + step.SlidingHeight;
-  const Vec8 ray{(none ? zero : v.x / length) * reach, (none ? zero : v.y / length) * reach,
-                 (none ? zero : v.z / length) * reach};
-  PlaneHits hits;
-  if (step.Planes)
-    hits = PlaneQuery(step.Planes, step.PlaneCount, probing, p, ray);
-  else
-    hits = AskCollider(step, probing, p, ray);
-  const I8 hit = hits.Hit;
+  return {(none ? zero : v.x / length) * reach, (none ? zero : v.y / length) * reach,
+          (none ? zero : v.z / length) * reach};
+}
+
+// The collision stage of a sliding record after the probe: on a hit, the motion continued in the
+// surface's plane, the record the sliding height above it.
+APE_BLOCK_STEP void StayOnSurface(const BlockStep& step, const PlaneHits& hits, const Vec8& ray,
+                                  Vec8& p, Vec8& v, Vec8& n) {
   const Vec8& at = hits.Point;
   const Vec8& normal = hits.Normal;
   // ProjectOntoPlane(p + ray, at, normal): Dot(normal, end) - Dot(normal, at), then off the end.
@@ -89,54 +87,80 @@ APE_BLOCK_STEP void StayOnSurface(const BlockStep& step, I8 probing, Vec8& p, Ve
   const Vec8 lifted{onSurface.x + normal.x * height, onSurface.y + normal.y * height,
                     onSurface.z + normal.z * height};
   const Vec8 along{onSurface.x - at.x, onSurface.y - at.y, onSurface.z - at.z};
-  p = Pick(hit, lifted, p);
-  v = Pick(hit, along, v);
-  n = Pick(hit, normal, n);
+  p = Pick(hits.Hit, lifted, p);
+  v = Pick(hits.Hit, along, v);
+  n = Pick(hits.Hit, normal, n);
 }
 
-// Every update the lanes owe, `most` the largest: forces (the smoke force is zero without smoke),
-// speed limit, collision, move, attractors (none for a sliding record immune to them) and spin.
-APE_BLOCK_STEP void Slide(const BlockStep& step, SlideLanes& l, int most) {
+// The velocity after the update's forces (the smoke force is zero without smoke) and speed limit.
+APE_BLOCK_STEP Vec8 Integrated(const BlockStep& step, const SlideLanes& l) {
+  const float s = step.Scale;
+  Vec8 v{l.Velocity.x + ((step.GlobalForce.x + 0.0f) + l.AttractorForce.x) * s * s,
+         l.Velocity.y + ((step.GlobalForce.y + 0.0f) + l.AttractorForce.y) * s * s,
+         l.Velocity.z + ((step.GlobalForce.z + 0.0f) + l.AttractorForce.z) * s * s};
+  if (step.SpeedLimit) {
+    const float limit = step.MaximumSpeed * s;
+    const F8 length = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const I8 over = limit < length;
+    const I8 none = length == 0.0f;
+    const F8 zero = Floats(0.0f);
+    v.x = over ? (none ? zero : v.x / length) * limit : v.x;
+    v.y = over ? (none ? zero : v.y / length) * limit : v.y;
+    v.z = over ? (none ? zero : v.z / length) * limit : v.z;
+  }
+  return v;
+}
+
+// Two groups at a time, stage by stage: each update is one long chain of square roots and
+// divisions, and the two groups' chains overlap.
+constexpr int kGroups = 2;
+
+// Every update the groups' lanes owe, `most` the largest: forces, speed limit, collision, move,
+// attractors (none for a sliding record immune to them) and spin.
+APE_BLOCK_STEP void Slide(const BlockStep& step, SlideLanes (&l)[kGroups], int most) {
   const float s = step.Scale;
   const bool attracted = step.AttractorCount > 0 && !step.SlidingImmunity;
+  const F8 zero = Floats(0.0f);
   for (int n = 0; n < most; ++n) {
-    const I8 running = l.Updates > n;
-    Vec8 v{l.Velocity.x + ((step.GlobalForce.x + 0.0f) + l.AttractorForce.x) * s * s,
-           l.Velocity.y + ((step.GlobalForce.y + 0.0f) + l.AttractorForce.y) * s * s,
-           l.Velocity.z + ((step.GlobalForce.z + 0.0f) + l.AttractorForce.z) * s * s};
-    if (step.SpeedLimit) {
-      const float limit = step.MaximumSpeed * s;
-      const F8 length = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-      const I8 over = limit < length;
-      const I8 none = length == 0.0f;
-      const F8 zero = Floats(0.0f);
-      v.x = over ? (none ? zero : v.x / length) * limit : v.x;
-      v.y = over ? (none ? zero : v.y / length) * limit : v.y;
-      v.z = over ? (none ? zero : v.z / length) * limit : v.z;
+    I8 running[kGroups];
+    Vec8 v[kGroups], p[kGroups], normal[kGroups];
+    for (int g = 0; g < kGroups; ++g) {
+      running[g] = l[g].Updates > n;
+      v[g] = Integrated(step, l[g]);
+      p[g] = l[g].Position;
+      normal[g] = l[g].SurfaceNormal;
     }
-    Vec8 p = l.Position, normal = l.SurfaceNormal;
-    if (step.Collider) StayOnSurface(step, running, p, v, normal);
-    p = {p.x + v.x, p.y + v.y, p.z + v.z};
-    const F8 zero = Floats(0.0f);
-    const Vec8 force = attracted ? AttractorForces(step.Attractors, step.AttractorCount, p)
-                                 : Vec8{zero, zero, zero};
-    l.Position = Pick(running, p, l.Position);
-    l.Velocity = Pick(running, v, l.Velocity);
-    l.SurfaceNormal = Pick(running, normal, l.SurfaceNormal);
-    l.AttractorForce = Pick(running, force, l.AttractorForce);
-    if (step.Spin) {
-      F8 angle = l.SpinAngle + l.SpinSpeed * s;
-      angle = ((angle > 360.0f) | (angle < -360.0f)) ? Floats(0.0f) : angle;
-      l.SpinAngle = running ? angle : l.SpinAngle;
+    if (step.Collider) {
+      Vec8 ray[kGroups];
+      PlaneHits hits[kGroups];
+      for (int g = 0; g < kGroups; ++g) ray[g] = Probe(step, v[g]);
+      for (int g = 0; g < kGroups; ++g)
+        hits[g] = step.Planes ? PlaneQuery(step.Planes, step.PlaneCount, running[g], p[g], ray[g])
+                              : AskCollider(step, running[g], p[g], ray[g]);
+      for (int g = 0; g < kGroups; ++g) StayOnSurface(step, hits[g], ray[g], p[g], v[g], normal[g]);
+    }
+    for (int g = 0; g < kGroups; ++g) {
+      p[g] = {p[g].x + v[g].x, p[g].y + v[g].y, p[g].z + v[g].z};
+      const Vec8 force = attracted ? AttractorForces(step.Attractors, step.AttractorCount, p[g])
+                                   : Vec8{zero, zero, zero};
+      l[g].Position = Pick(running[g], p[g], l[g].Position);
+      l[g].Velocity = Pick(running[g], v[g], l[g].Velocity);
+      l[g].SurfaceNormal = Pick(running[g], normal[g], l[g].SurfaceNormal);
+      l[g].AttractorForce = Pick(running[g], force, l[g].AttractorForce);
+      if (step.Spin) {
+        F8 angle = l[g].SpinAngle + l[g].SpinSpeed * s;
+        angle = ((angle > 360.0f) | (angle < -360.0f)) ? Floats(0.0f) : angle;
+        l[g].SpinAngle = running[g] ? angle : l[g].SpinAngle;
+      }
     }
   }
 }
 
-APE_BLOCK_AVX2 void SlideAvx2(const BlockStep& step, SlideLanes& lanes, int most) {
+APE_BLOCK_AVX2 void SlideAvx2(const BlockStep& step, SlideLanes (&lanes)[kGroups], int most) {
   Slide(step, lanes, most);
 }
 
-void SlidePlain(const BlockStep& step, SlideLanes& lanes, int most) {
+void SlidePlain(const BlockStep& step, SlideLanes (&lanes)[kGroups], int most) {
   Slide(step, lanes, most);
 }
 
@@ -167,36 +191,41 @@ D3DXVECTOR3 Take(const Vec8& lanes, int k) {
   return {lanes.x[k], lanes.y[k], lanes.z[k]};
 }
 
-void RunGroup(Tev_AdvancedParticleEmitter& e, const BlockStep& step, const SlideRun* runs,
-              int count) {
-  SlideLanes lanes{};
+// Up to kGroups * 8 runs, lane k % 8 of group k / 8 for runs[k].
+void RunGroups(Tev_AdvancedParticleEmitter& e, const BlockStep& step, const SlideRun* runs,
+               int count) {
+  SlideLanes lanes[kGroups] = {};
   int most = 0;
   for (int k = 0; k < count; ++k) {
     Particle& p = e.Particles[runs[k].Index];
     if (!TakeLook(e, p)) continue;
-    Put(lanes.Position, k, p.Position);
-    Put(lanes.Velocity, k, p.Velocity);
-    Put(lanes.AttractorForce, k, p.AttractorForce);
-    Put(lanes.SurfaceNormal, k, p.SurfaceNormal);
-    lanes.SpinAngle[k] = p.SpinAngle;
-    lanes.SpinSpeed[k] = p.SpinSpeed;
-    lanes.Updates[k] = runs[k].Updates;
+    SlideLanes& group = lanes[k / 8];
+    const int lane = k % 8;
+    Put(group.Position, lane, p.Position);
+    Put(group.Velocity, lane, p.Velocity);
+    Put(group.AttractorForce, lane, p.AttractorForce);
+    Put(group.SurfaceNormal, lane, p.SurfaceNormal);
+    group.SpinAngle[lane] = p.SpinAngle;
+    group.SpinSpeed[lane] = p.SpinSpeed;
+    group.Updates[lane] = runs[k].Updates;
     most = std::max(most, runs[k].Updates);
     e.Step.SlideUpdates += runs[k].Updates;
   }
   if (most == 0) return;
   kSlide(step, lanes, most);
   for (int k = 0; k < count; ++k) {
-    if (lanes.Updates[k] == 0) continue;
+    const SlideLanes& group = lanes[k / 8];
+    const int lane = k % 8;
+    if (group.Updates[lane] == 0) continue;
     Particle& p = e.Particles[runs[k].Index];
-    p.Position = Take(lanes.Position, k);
+    p.Position = Take(group.Position, lane);
     p.RenderPosition = p.Position;
-    p.Velocity = Take(lanes.Velocity, k);
-    p.AttractorForce = Take(lanes.AttractorForce, k);
-    p.SurfaceNormal = Take(lanes.SurfaceNormal, k);
+    p.Velocity = Take(group.Velocity, lane);
+    p.AttractorForce = Take(group.AttractorForce, lane);
+    p.SurfaceNormal = Take(group.SurfaceNormal, lane);
     // The facing stage of the last update.
     Face(p, p.Position, step.AlignToNormals, step.LookAtLocal, step.LookAt);
-    if (step.Spin) p.SpinAngle = p.RenderSpinAngle = lanes.SpinAngle[k];
+    if (step.Spin) p.SpinAngle = p.RenderSpinAngle = group.SpinAngle[lane];
   }
 }
 
@@ -210,9 +239,10 @@ void RunSlides(Tev_AdvancedParticleEmitter& e, const BlockStep& step, std::vecto
   std::sort(runs.begin(), ones, [](const SlideRun& a, const SlideRun& b) {
     return a.Updates != b.Updates ? a.Updates > b.Updates : a.Index < b.Index;
   });
-  for (std::size_t first = 0; first < runs.size(); first += 8)
-    RunGroup(e, step, &runs[first],
-             static_cast<int>(std::min<std::size_t>(8, runs.size() - first)));
+  constexpr std::size_t kRuns = kGroups * 8;
+  for (std::size_t first = 0; first < runs.size(); first += kRuns)
+    RunGroups(e, step, &runs[first],
+              static_cast<int>(std::min<std::size_t>(kRuns, runs.size() - first)));
   runs.clear();
 }
 
