@@ -180,4 +180,23 @@ APE_BLOCK_STEP F8 Sample(const BlockCurve& c, F8 x, I8& segments) {
   return v;
 }
 
+// ColorLowByte, lane by lane.
+APE_BLOCK_STEP Words LowByte(F8 v) {
+  const F8 lowest = Floats(-2147483648.0f);
+  F8 held = v > lowest ? v : lowest;
+  held = held < 255.0f ? held : Floats(255.0f);
+  return __builtin_bit_cast(Words, __builtin_convertvector(held, I8)) & 255u;
+}
+
+// The colour (A8R8G8B8) of the alpha, red, green and blue curves (curves[1] to curves[4]) at x,
+// after curves[0] was sampled at x with `segments`. Sampled in that order, one statement each: a
+// curve may take the segments the one before it found.
+APE_BLOCK_STEP Words Color(const BlockCurve (&curves)[5], F8 x, I8& segments) {
+  const Words alpha = LowByte(Sample(curves[1], x, segments));
+  const Words red = LowByte(Sample(curves[2], x, segments));
+  const Words green = LowByte(Sample(curves[3], x, segments));
+  const Words blue = LowByte(Sample(curves[4], x, segments));
+  return alpha << 24 | red << 16 | green << 8 | blue;
+}
+
 }  // namespace sim

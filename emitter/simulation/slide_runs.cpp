@@ -7,9 +7,9 @@
 #include <cstddef>
 
 #include "channels/collision/multi_collision_manager.h"
+#include "channels/envelope/envelope_storage.h"
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/simulation/attractor_lanes.h"
-#include "emitter/simulation/envelope_sampling.h"
 #include "emitter/simulation/facing.h"
 #include "emitter/simulation/plane_lanes.h"
 #include "emitter/simulation/step_blocks.h"
@@ -19,12 +19,36 @@ namespace sim {
 
 namespace {
 
-// The motion of up to eight records, lane k for record k of a group.
+// Up to eight records, lane k for record k of a group: their motion, and what their look is
+// taken from and comes to.
 struct SlideLanes {
   Vec8 Position, Velocity, AttractorForce, SurfaceNormal;
   F8 SpinAngle, SpinSpeed;
-  I8 Updates;  // owed; 0 for no record
+  I8 Updates;  // owed; 0 for no record, and for a record that dies in its first update
+  F8 Age, Lifespan, SizeMultiplier, AttachSize;
+  F8 NormalizedAge, Size;
+  Words Color;
+  I8 Dies;
 };
+
+// The stages that depend only on the age, once for all of a record's updates: the death at the
+// end of life (its other updates then do nothing), the normalised age, the sliding size (the
+// offset curve, when linked, added to the multiplier and the size captured on contact) and the
+// colour.
+APE_BLOCK_STEP void TakeLooks(const BlockStep& step, const BlockCurve* slidingSize, SlideLanes& l) {
+  l.Dies = (l.Updates > 0) & (l.Age > l.Lifespan);
+  l.Updates = l.Dies ? I8{} : l.Updates;
+  const F8 x = l.Age / l.Lifespan;
+  l.NormalizedAge = x;
+  I8 segments{};
+  // The main size curve first: a colour curve may take the segments it finds.
+  (void)Sample(step.Curves[0], x, segments);
+  l.Color = Color(step.Curves, x, segments);
+  I8 own{};
+  const F8 offset = slidingSize ? Sample(*slidingSize, x, own) : Floats(0.0f);
+  const F8 size = offset + l.SizeMultiplier + l.AttachSize;
+  l.Size = size < 0.0f ? Floats(0.0f) : size;
+}
 
 // The lanes `hit` names take a and the others b, for each component.
 APE_BLOCK_STEP Vec8 Pick(I8 hit, const Vec8& a, const Vec8& b) {
@@ -156,31 +180,28 @@ APE_BLOCK_STEP void Slide(const BlockStep& step, SlideLanes (&l)[kGroups], int m
   }
 }
 
-APE_BLOCK_AVX2 void SlideAvx2(const BlockStep& step, SlideLanes (&lanes)[kGroups], int most) {
+// The groups' looks, then their updates.
+APE_BLOCK_STEP void LookAndSlide(const BlockStep& step, const BlockCurve* slidingSize,
+                                 SlideLanes (&lanes)[kGroups]) {
+  int most = 0;
+  for (SlideLanes& group : lanes) {
+    TakeLooks(step, slidingSize, group);
+    for (int k = 0; k < 8; ++k) most = std::max(most, static_cast<int>(group.Updates[k]));
+  }
   Slide(step, lanes, most);
 }
 
-void SlidePlain(const BlockStep& step, SlideLanes (&lanes)[kGroups], int most) {
-  Slide(step, lanes, most);
+APE_BLOCK_AVX2 void SlideAvx2(const BlockStep& step, const BlockCurve* slidingSize,
+                              SlideLanes (&lanes)[kGroups]) {
+  LookAndSlide(step, slidingSize, lanes);
+}
+
+void SlidePlain(const BlockStep& step, const BlockCurve* slidingSize,
+                SlideLanes (&lanes)[kGroups]) {
+  LookAndSlide(step, slidingSize, lanes);
 }
 
 const auto kSlide = blocks::Choose(&SlideAvx2, &SlidePlain);
-
-// The stages that depend only on the age, once for all of a record's updates: false when the
-// record dies in the first of them (its others then do nothing).
-bool TakeLook(Tev_AdvancedParticleEmitter& e, Particle& p) {
-  e.VerticesDirty = true;
-  if (p.Age > p.Lifespan) {
-    p.Active = false;
-    return false;
-  }
-  p.NormalizedAge = p.Age / p.Lifespan;
-  p.SmokeForce = kZeroVector;
-  e.ApplySizeEnvelope(p);
-  // Without smoke the colour envelopes always write the colour.
-  p.Color = LiveColor(e.Step.Envelopes, p.NormalizedAge);
-  return true;
-}
 
 void Put(Vec8& lanes, int k, const D3DXVECTOR3& v) {
   lanes.x[k] = v.x;
@@ -192,15 +213,17 @@ D3DXVECTOR3 Take(const Vec8& lanes, int k) {
 }
 
 // Up to kGroups * 8 runs, lane k % 8 of group k / 8 for runs[k].
-void RunGroups(Tev_AdvancedParticleEmitter& e, const BlockStep& step, const SlideRun* runs,
-               int count) {
+void RunGroups(Tev_AdvancedParticleEmitter& e, const BlockStep& step, const BlockCurve* slidingSize,
+               const SlideRun* runs, int count) {
   SlideLanes lanes[kGroups] = {};
-  int most = 0;
   for (int k = 0; k < count; ++k) {
-    Particle& p = e.Particles[runs[k].Index];
-    if (!TakeLook(e, p)) continue;
+    const Particle& p = e.Particles[runs[k].Index];
     SlideLanes& group = lanes[k / 8];
     const int lane = k % 8;
+    group.Age[lane] = p.Age;
+    group.Lifespan[lane] = p.Lifespan;
+    group.SizeMultiplier[lane] = p.SizeMultiplier;
+    group.AttachSize[lane] = p.AttachSize;
     Put(group.Position, lane, p.Position);
     Put(group.Velocity, lane, p.Velocity);
     Put(group.AttractorForce, lane, p.AttractorForce);
@@ -208,16 +231,22 @@ void RunGroups(Tev_AdvancedParticleEmitter& e, const BlockStep& step, const Slid
     group.SpinAngle[lane] = p.SpinAngle;
     group.SpinSpeed[lane] = p.SpinSpeed;
     group.Updates[lane] = runs[k].Updates;
-    most = std::max(most, runs[k].Updates);
     e.Step.SlideUpdates += runs[k].Updates;
   }
-  if (most == 0) return;
-  kSlide(step, lanes, most);
+  kSlide(step, slidingSize, lanes);
+  e.VerticesDirty = true;  // every record was active when its first update began
   for (int k = 0; k < count; ++k) {
     const SlideLanes& group = lanes[k / 8];
     const int lane = k % 8;
-    if (group.Updates[lane] == 0) continue;
     Particle& p = e.Particles[runs[k].Index];
+    if (group.Dies[lane]) {
+      p.Active = false;
+      continue;
+    }
+    p.NormalizedAge = group.NormalizedAge[lane];
+    p.Size = group.Size[lane];
+    p.Color = group.Color[lane];
+    p.SmokeForce = kZeroVector;
     p.Position = Take(group.Position, lane);
     p.RenderPosition = p.Position;
     p.Velocity = Take(group.Velocity, lane);
@@ -227,6 +256,17 @@ void RunGroups(Tev_AdvancedParticleEmitter& e, const BlockStep& step, const Slid
     Face(p, p.Position, step.AlignToNormals, step.LookAtLocal, step.LookAt);
     if (step.Spin) p.SpinAngle = p.RenderSpinAngle = group.SpinAngle[lane];
   }
+}
+
+// The sliding size offset curve, as the per-record update samples it in this step; null when
+// none is linked (the offset is then 0).
+const EnvelopeSampler* SlidingSizeView(Tev_AdvancedParticleEmitter& e) {
+  Tev_EnvelopeStorage* envelope = e.Frame.SlidingSizeOffsetEnvelope;
+  if (envelope && !e.Step.SlidingSizeTaken) {
+    e.Step.SlidingSizeOffset = envelope->GetSampler();
+    e.Step.SlidingSizeTaken = true;
+  }
+  return e.Step.SlidingSizeTaken ? &e.Step.SlidingSizeOffset : nullptr;
 }
 
 }  // namespace
@@ -239,9 +279,13 @@ void RunSlides(Tev_AdvancedParticleEmitter& e, const BlockStep& step, std::vecto
   std::sort(runs.begin(), ones, [](const SlideRun& a, const SlideRun& b) {
     return a.Updates != b.Updates ? a.Updates > b.Updates : a.Index < b.Index;
   });
+  if (runs.empty()) return;
+  BlockCurve slidingSize;
+  const EnvelopeSampler* view = SlidingSizeView(e);
+  if (view) PrepareCurve(*view, &slidingSize);
   constexpr std::size_t kRuns = kGroups * 8;
   for (std::size_t first = 0; first < runs.size(); first += kRuns)
-    RunGroups(e, step, &runs[first],
+    RunGroups(e, step, view ? &slidingSize : nullptr, &runs[first],
               static_cast<int>(std::min<std::size_t>(kRuns, runs.size() - first)));
   runs.clear();
 }

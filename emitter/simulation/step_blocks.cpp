@@ -50,14 +50,6 @@ static_assert(WordOf(offsetof(Particle, SmokeForce)) == kForces + 2);
 static_assert(WordOf(offsetof(Particle, AttractorForce)) == kForces + 5);
 static_assert(sizeof(Particle) >= 4 * (kForces + 8) && sizeof(bool) == 1);
 
-// ColorLowByte, lane by lane.
-APE_BLOCK_STEP Words LowByte(F8 v) {
-  const F8 lowest = Floats(-2147483648.0f);
-  F8 held = v > lowest ? v : lowest;
-  held = held < 255.0f ? held : Floats(255.0f);
-  return __builtin_bit_cast(Words, __builtin_convertvector(held, I8)) & 255u;
-}
-
 // --- The block ---
 
 APE_BLOCK_STEP F8 AsFloats(Words w) {
@@ -106,10 +98,7 @@ APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, Words (&l
   I8 segments{};
   F8 size = Sample(step.Curves[0], normalizedAge, segments) * AsFloats(lead[3]);
   size = size < 0.0f ? Floats(0.0f) : size;
-  const Words color = LowByte(Sample(step.Curves[1], normalizedAge, segments)) << 24 |
-                      LowByte(Sample(step.Curves[2], normalizedAge, segments)) << 16 |
-                      LowByte(Sample(step.Curves[3], normalizedAge, segments)) << 8 |
-                      LowByte(Sample(step.Curves[4], normalizedAge, segments));
+  const Words color = Color(step.Curves, normalizedAge, segments);
 
   // Updated lanes take the new values, dying lanes only the cleared flag.
   lead[1] = Keep(update, normalizedAge, lead[1]);

@@ -114,10 +114,14 @@ class BlockRound : public EmitterHost {
   // speed.
   void Configure(Draws& draw, int count, bool still, bool collide) {
     LinkBasics(static_cast<float>(count), 50.0f, 0.0f);
-    const int links[] = {kLinkSizeEnvelope, kLinkVertexAlphaEnvelope, kLinkRedColorEnvelope,
-                         kLinkGreenColorEnvelope, kLinkBlueColorEnvelope};
+    const int links[] = {kLinkSizeEnvelope,      kLinkVertexAlphaEnvelope,
+                         kLinkRedColorEnvelope,  kLinkGreenColorEnvelope,
+                         kLinkBlueColorEnvelope, kLinkSlidingSizeOffsetEnvelope};
+    int shape = 0;
     for (int link : links) {
-      const std::vector<Key> keys = draw.Curve(draw.Pick(10));
+      // Often the shape before, whose key x's are the same: lanes then share their segments.
+      shape = draw.Chance(0.3) ? shape : draw.Pick(10);
+      const std::vector<Key> keys = draw.Curve(shape);
       if (keys.empty()) continue;
       Tev_EnvelopeStorage* envelope = SetEnvelope(link, {});
       envelope->SetKeys(keys);
