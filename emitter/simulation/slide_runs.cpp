@@ -1,6 +1,7 @@
-// Sliding records' updates, eight records at a time. Each lane keeps its record's motion in vectors
-// through all the updates it owes; what depends only on the age (death, size, colour) is done once
-// per record, since a record's age stays as it is through its updates in one step.
+// Sliding records' updates, sixteen records at a time in two vectors of eight. Each lane keeps its
+// record's motion in vectors through all the updates it owes; what depends only on the age
+// (death, size, colour) is done once per record, since a record's age stays as it is through its
+// updates in one step.
 #include "emitter/simulation/slide_runs.h"
 
 #include <algorithm>

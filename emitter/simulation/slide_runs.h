@@ -1,11 +1,11 @@
 // Internal to emitter/simulation. The updates a sliding record owes in a logic step, run after the
-// step's pass over the pool, eight records at a time.
+// step's pass over the pool, eight records to a vector.
 //
 // In a step without smoke a sliding record's update draws no random number and reads no other
 // record: its collision stage only keeps it on the surface it slides on. So its updates may run
 // whenever the step likes, as long as each record takes them in its own order. A newborn that
 // lands while catching up on a frame's births owes up to hundreds of them, all at the same age:
-// its size and colour are sampled once, and its motion is run in lanes with seven others.
+// its size and colour are sampled once, and its motion is run in lanes with others'.
 // Every lane does the float operations of the live update (motion.cpp, collision.cpp) in the same
 // order and without contraction, and asks the collision manager what the per-record update asks.
 #pragma once
