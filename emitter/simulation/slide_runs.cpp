@@ -12,6 +12,7 @@
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/simulation/attractor_lanes.h"
 #include "emitter/simulation/facing.h"
+#include "emitter/simulation/motion_lanes.h"
 #include "emitter/simulation/plane_lanes.h"
 #include "emitter/simulation/step_blocks.h"
 #include "emitter/simulation/vector_math.h"
@@ -85,17 +86,6 @@ APE_BLOCK_STEP PlaneHits AskCollider(const BlockStep& step, I8 asking, const Vec
   return hits;
 }
 
-// sim::Unit(v) * (sim::Length(v) + height), lane by lane: the collision stage's probe, along this
-// update's motion stretched by the sliding height.
-APE_BLOCK_STEP Vec8 Probe(const BlockStep& step, const Vec8& v) {
-  const F8 length = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  const I8 none = length == 0.0f;
-  const F8 zero = Floats(0.0f);
-  const F8 reach = length + step.SlidingHeight;
-  return {(none ? zero : v.x / length) * reach, (none ? zero : v.y / length) * reach,
-          (none ? zero : v.z / length) * reach};
-}
-
 // The collision stage of a sliding record after the probe: on a hit, the motion continued in the
 // surface's plane, the record the sliding height above it.
 APE_BLOCK_STEP void StayOnSurface(const BlockStep& step, const PlaneHits& hits, const Vec8& ray,
@@ -117,25 +107,6 @@ APE_BLOCK_STEP void StayOnSurface(const BlockStep& step, const PlaneHits& hits, 
   n = Pick(hits.Hit, normal, n);
 }
 
-// The velocity after the update's forces (the smoke force is zero without smoke) and speed limit.
-APE_BLOCK_STEP Vec8 Integrated(const BlockStep& step, const SlideLanes& l) {
-  const float s = step.Scale;
-  Vec8 v{l.Velocity.x + ((step.GlobalForce.x + 0.0f) + l.AttractorForce.x) * s * s,
-         l.Velocity.y + ((step.GlobalForce.y + 0.0f) + l.AttractorForce.y) * s * s,
-         l.Velocity.z + ((step.GlobalForce.z + 0.0f) + l.AttractorForce.z) * s * s};
-  if (step.SpeedLimit) {
-    const float limit = step.MaximumSpeed * s;
-    const F8 length = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    const I8 over = limit < length;
-    const I8 none = length == 0.0f;
-    const F8 zero = Floats(0.0f);
-    v.x = over ? (none ? zero : v.x / length) * limit : v.x;
-    v.y = over ? (none ? zero : v.y / length) * limit : v.y;
-    v.z = over ? (none ? zero : v.z / length) * limit : v.z;
-  }
-  return v;
-}
-
 // Two groups at a time, stage by stage: each update is one long chain of square roots and
 // divisions, and the two groups' chains overlap.
 constexpr int kGroups = 2;
@@ -151,14 +122,14 @@ APE_BLOCK_STEP void Slide(const BlockStep& step, SlideLanes (&l)[kGroups], int m
     Vec8 v[kGroups], p[kGroups], normal[kGroups];
     for (int g = 0; g < kGroups; ++g) {
       running[g] = l[g].Updates > n;
-      v[g] = Integrated(step, l[g]);
+      v[g] = Integrated(step, l[g].Velocity, l[g].AttractorForce);
       p[g] = l[g].Position;
       normal[g] = l[g].SurfaceNormal;
     }
     if (step.Collider) {
       Vec8 ray[kGroups];
       PlaneHits hits[kGroups];
-      for (int g = 0; g < kGroups; ++g) ray[g] = Probe(step, v[g]);
+      for (int g = 0; g < kGroups; ++g) ray[g] = ProbeRay(step, v[g]);
       for (int g = 0; g < kGroups; ++g)
         hits[g] = step.Planes ? PlaneQuery(step.Planes, step.PlaneCount, running[g], p[g], ray[g])
                               : AskCollider(step, running[g], p[g], ray[g]);
@@ -173,8 +144,7 @@ APE_BLOCK_STEP void Slide(const BlockStep& step, SlideLanes (&l)[kGroups], int m
       l[g].SurfaceNormal = Pick(running[g], normal[g], l[g].SurfaceNormal);
       l[g].AttractorForce = Pick(running[g], force, l[g].AttractorForce);
       if (step.Spin) {
-        F8 angle = l[g].SpinAngle + l[g].SpinSpeed * s;
-        angle = ((angle > 360.0f) | (angle < -360.0f)) ? Floats(0.0f) : angle;
+        const F8 angle = Spun(l[g].SpinAngle, l[g].SpinSpeed, s);
         l[g].SpinAngle = running[g] ? angle : l[g].SpinAngle;
       }
     }

@@ -15,6 +15,7 @@
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/block_tiles.h"
 #include "emitter/simulation/attractor_lanes.h"
+#include "emitter/simulation/motion_lanes.h"
 #include "emitter/simulation/plane_lanes.h"
 
 namespace sim {
@@ -110,27 +111,12 @@ APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, Words (&l
   return update;
 }
 
-// The velocity after this update's forces (the smoke force is zero: only the smoke stage gathers
-// one) and the speed limit, from the motion, place and forces tiles.
+// The velocity after this update's forces and speed limit, from the motion, place and forces
+// tiles.
 APE_BLOCK_STEP Vec8 Integrated(const BlockStep& step, const Words (&motion)[8],
                                const Words (&place)[8], const Words (&forces)[8]) {
-  const float s = step.Scale;
-  const F8 ax = AsFloats(forces[5]), ay = AsFloats(forces[6]), az = AsFloats(forces[7]);
-  F8 vx = AsFloats(motion[7]), vy = AsFloats(place[0]), vz = AsFloats(place[1]);
-  vx = vx + ((step.GlobalForce.x + 0.0f) + ax) * s * s;
-  vy = vy + ((step.GlobalForce.y + 0.0f) + ay) * s * s;
-  vz = vz + ((step.GlobalForce.z + 0.0f) + az) * s * s;
-  if (step.SpeedLimit) {
-    const float limit = step.MaximumSpeed * s;
-    const F8 length = Sqrt(vx * vx + vy * vy + vz * vz);
-    const I8 over = limit < length;
-    const I8 none = length == 0.0f;
-    const F8 zero = Floats(0.0f);
-    vx = over ? (none ? zero : vx / length) * limit : vx;
-    vy = over ? (none ? zero : vy / length) * limit : vy;
-    vz = over ? (none ? zero : vz / length) * limit : vz;
-  }
-  return {vx, vy, vz};
+  return Integrated(step, {AsFloats(motion[7]), AsFloats(place[0]), AsFloats(place[1])},
+                    {AsFloats(forces[5]), AsFloats(forces[6]), AsFloats(forces[7])});
 }
 
 // The lanes (bit k for lane k) whose collision stage would find a hit. Only lanes the update
@@ -138,18 +124,10 @@ APE_BLOCK_STEP Vec8 Integrated(const BlockStep& step, const Words (&motion)[8],
 // move along the step's motion stretched by the sliding height.
 APE_BLOCK_STEP unsigned ProbeLanes(const BlockStep& step, const Words (&place)[8], const Vec8& v,
                                    I8 reached) {
-  // sim::Unit(v) * (sim::Length(v) + height), lane by lane.
-  const F8 length = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  const I8 none = length == 0.0f;
-  const F8 zero = Floats(0.0f);
-  const F8 reach = length + step.SlidingHeight;
-  const F8 rx = (none ? zero : v.x / length) * reach;
-  const F8 ry = (none ? zero : v.y / length) * reach;
-  const F8 rz = (none ? zero : v.z / length) * reach;
+  const Vec8 ray = ProbeRay(step, v);
   const F8 ox = AsFloats(place[2]), oy = AsFloats(place[3]), oz = AsFloats(place[4]);
   if (step.Planes) {
-    const I8 hits =
-        PlaneQuery(step.Planes, step.PlaneCount, reached, {ox, oy, oz}, {rx, ry, rz}).Hit;
+    const I8 hits = PlaneQuery(step.Planes, step.PlaneCount, reached, {ox, oy, oz}, ray).Hit;
     unsigned hit = 0;
     for (int k = 0; k < 8; ++k) hit |= hits[k] != 0 ? 1u << k : 0u;
     return hit;
@@ -160,7 +138,7 @@ APE_BLOCK_STEP unsigned ProbeLanes(const BlockStep& step, const Words (&place)[8
   for (int k = 0; k < 8; ++k) {
     if (!reached[k]) continue;
     origins[count] = {ox[k], oy[k], oz[k]};
-    rays[count] = {rx[k], ry[k], rz[k]};
+    rays[count] = {ray.x[k], ray.y[k], ray.z[k]};
     lanes[count++] = k;
   }
   bool hits[8];
@@ -197,8 +175,7 @@ APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 up
   }
 
   if (step.Spin) {
-    F8 angle = AsFloats(motion[1]) + AsFloats(motion[0]) * s;
-    angle = ((angle > 360.0f) | (angle < -360.0f)) ? Floats(0.0f) : angle;
+    const F8 angle = Spun(AsFloats(motion[1]), AsFloats(motion[0]), s);
     motion[1] = Keep<kEvery>(update, angle, motion[1]);
     motion[2] = Keep<kEvery>(update, angle, motion[2]);
   }
