@@ -14,8 +14,8 @@ namespace sim {
 
 typedef std::int32_t I4 __attribute__((vector_size(16)));
 
-// What the query answers for each lane.
-struct PlaneHits {
+// What a closest query answers for each lane (the planes' here, or the collision manager's).
+struct SegmentHits {
   I8 Hit;       // a front face met (lanes not asked: none)
   Vec8 Point;   // where, on hit lanes
   Vec8 Normal;  // the plane's normal, on hit lanes
@@ -59,8 +59,8 @@ APE_BLOCK_STEP L4 ClosestPlane(const CollisionPlane* planes, int count, L4 usabl
 }
 
 // The closest front-face hit of each asked lane's segment origin .. origin + ray.
-APE_BLOCK_STEP PlaneHits PlaneQuery(const CollisionPlane* planes, int count, I8 asking,
-                                    const Vec8& origin, const Vec8& ray) {
+APE_BLOCK_STEP SegmentHits PlaneQuery(const CollisionPlane* planes, int count, I8 asking,
+                                      const Vec8& origin, const Vec8& ray) {
   // Non-finite ends make no segment.
   const I8 usable = asking & Finite(origin.x) & Finite(origin.y) & Finite(origin.z) &
                     Finite(ray.x) & Finite(ray.y) & Finite(ray.z);
@@ -73,7 +73,7 @@ APE_BLOCK_STEP PlaneHits PlaneQuery(const CollisionPlane* planes, int count, I8 
   const L4 high =
       ClosestPlane(planes, count, HighMask(usable), oxh, oyh, ozh, rxh, ryh, rzh, &tHigh);
   const I8 id = Joined(low, high);
-  PlaneHits hits;
+  SegmentHits hits;
   hits.Hit = id >= 0;
   // ToFiniteFloat(origin + ray * t): lanes without a hit give values no one reads.
   hits.Point = {FiniteFloats(Rounded(oxl + rxl * tLow, oxh + rxh * tHigh)),
@@ -89,6 +89,23 @@ APE_BLOCK_STEP PlaneHits PlaneQuery(const CollisionPlane* planes, int count, I8 
     hits.Normal.z = here ? Floats(normal.z) : hits.Normal.z;
   }
   return hits;
+}
+
+// The segments of the lanes `asking` names, side by side for one call to the collision manager.
+struct AskedSegments {
+  D3DXVECTOR3 Origins[8], Rays[8];
+  int Lanes[8];  // the lane of each segment
+  int Count = 0;
+};
+APE_BLOCK_STEP AskedSegments Asked(I8 asking, const Vec8& origin, const Vec8& ray) {
+  AskedSegments asked;
+  for (int k = 0; k < 8; ++k) {
+    if (!asking[k]) continue;
+    asked.Origins[asked.Count] = {origin.x[k], origin.y[k], origin.z[k]};
+    asked.Rays[asked.Count] = {ray.x[k], ray.y[k], ray.z[k]};
+    asked.Lanes[asked.Count++] = k;
+  }
+  return asked;
 }
 
 }  // namespace sim

@@ -58,23 +58,18 @@ APE_BLOCK_STEP Vec8 Pick(I8 hit, const Vec8& a, const Vec8& b) {
 }
 
 // The collider's closest query for the lanes `asking` names, in one call.
-APE_BLOCK_STEP PlaneHits AskCollider(const BlockStep& step, I8 asking, const Vec8& origin,
-                                     const Vec8& ray) {
-  D3DXVECTOR3 origins[8], rays[8], points[8], normals[8];
-  int lanes[8], ids[8];
-  int count = 0;
-  for (int k = 0; k < 8; ++k) {
-    if (!asking[k]) continue;
-    origins[count] = {origin.x[k], origin.y[k], origin.z[k]};
-    rays[count] = {ray.x[k], ray.y[k], ray.z[k]};
-    lanes[count++] = k;
-  }
-  step.Collider->FindClosestFrontFaceHits(origins, rays, count, ids, points, normals);
+APE_BLOCK_STEP SegmentHits AskCollider(const BlockStep& step, I8 asking, const Vec8& origin,
+                                       const Vec8& ray) {
+  const AskedSegments asked = Asked(asking, origin, ray);
+  D3DXVECTOR3 points[8], normals[8];
+  int ids[8];
+  step.Collider->FindClosestFrontFaceHits(asked.Origins, asked.Rays, asked.Count, ids, points,
+                                          normals);
   const F8 zero = Floats(0.0f);
-  PlaneHits hits{I8{}, {zero, zero, zero}, {zero, zero, zero}};
-  for (int c = 0; c < count; ++c) {
+  SegmentHits hits{I8{}, {zero, zero, zero}, {zero, zero, zero}};
+  for (int c = 0; c < asked.Count; ++c) {
     if (ids[c] < 0) continue;
-    const int k = lanes[c];
+    const int k = asked.Lanes[c];
     hits.Hit[k] = -1;
     hits.Point.x[k] = points[c].x;
     hits.Point.y[k] = points[c].y;
@@ -88,7 +83,7 @@ APE_BLOCK_STEP PlaneHits AskCollider(const BlockStep& step, I8 asking, const Vec
 
 // The collision stage of a sliding record after the probe: on a hit, the motion continued in the
 // surface's plane, the record the sliding height above it.
-APE_BLOCK_STEP void StayOnSurface(const BlockStep& step, const PlaneHits& hits, const Vec8& ray,
+APE_BLOCK_STEP void StayOnSurface(const BlockStep& step, const SegmentHits& hits, const Vec8& ray,
                                   Vec8& p, Vec8& v, Vec8& n) {
   const Vec8& at = hits.Point;
   const Vec8& normal = hits.Normal;
@@ -128,7 +123,7 @@ APE_BLOCK_STEP void Slide(const BlockStep& step, SlideLanes (&l)[kGroups], int m
     }
     if (step.Collider) {
       Vec8 ray[kGroups];
-      PlaneHits hits[kGroups];
+      SegmentHits hits[kGroups];
       for (int g = 0; g < kGroups; ++g) ray[g] = ProbeRay(step, v[g]);
       for (int g = 0; g < kGroups; ++g)
         hits[g] = step.Planes ? PlaneQuery(step.Planes, step.PlaneCount, running[g], p[g], ray[g])

@@ -132,19 +132,11 @@ APE_BLOCK_STEP unsigned ProbeLanes(const BlockStep& step, const Words (&place)[8
     for (int k = 0; k < 8; ++k) hit |= hits[k] != 0 ? 1u << k : 0u;
     return hit;
   }
-  D3DXVECTOR3 origins[8], rays[8];
-  int lanes[8];
-  int count = 0;
-  for (int k = 0; k < 8; ++k) {
-    if (!reached[k]) continue;
-    origins[count] = {ox[k], oy[k], oz[k]};
-    rays[count] = {ray.x[k], ray.y[k], ray.z[k]};
-    lanes[count++] = k;
-  }
+  const AskedSegments asked = Asked(reached, {ox, oy, oz}, ray);
   bool hits[8];
-  step.Collider->FindFrontFaceHits(origins, rays, count, hits);
+  step.Collider->FindFrontFaceHits(asked.Origins, asked.Rays, asked.Count, hits);
   unsigned hit = 0;
-  for (int n = 0; n < count; ++n) hit |= hits[n] ? 1u << lanes[n] : 0u;
+  for (int n = 0; n < asked.Count; ++n) hit |= hits[n] ? 1u << asked.Lanes[n] : 0u;
   return hit;
 }
 
