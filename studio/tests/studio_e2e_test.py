@@ -237,6 +237,10 @@ class StudioPage(StudioBrowser, unittest.TestCase):
         self.browser.find_element(By.ID, 'undo').click()
         self.wait_for_undo_depth(undo_depth, 'the undo is taken')
         self.wait_for(lambda b: self.digest()[0] == at_30, 'the picture is as before the edit')
+        # Frame 30 drawn three times over: the plots hold it once, the run's frames in order.
+        plotted = self.script('window.studio.history.map((s) => s.frame)')
+        self.assertEqual(plotted, sorted(set(plotted)))
+        self.assertEqual(plotted[-1], 30)
         # The inspector drawn afresh for the undo, so that the next edit goes to the new one.
         self.wait_for(lambda b: self.field('Green Color Envelope', key).get_attribute('value') != '0')
 

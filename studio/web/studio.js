@@ -76,13 +76,38 @@ async function readStream() {
           if (!(length >= 0) || buffer.length < start + length + 2) break;
           const jpeg = buffer.slice(start, start + length);
           buffer = buffer.slice(start + length + 2);
-          await showFrame(jpeg, stats ? JSON.parse(stats) : null);
+          drawing = showFrame(jpeg, stats ? JSON.parse(stats) : null);
+          await drawing;
+          drawing = null;
+          for (const work of afterDrawn.splice(0)) work();
         }
       }
     } catch (error) {
       console.warn(error);
     }
     await new Promise((resolve) => setTimeout(resolve, 500));
+  }
+}
+
+// The picture being decoded and drawn, if any, and the work waiting for the next one drawn.
+let drawing = null;
+const afterDrawn = [];
+const kPictureWaitMs = 250;
+
+// Runs `work` once the picture now on its way is drawn, so that an edit shows before the page
+// refreshes around it: decoding the picture while the inspector and the overlays are fetched and
+// drawn again took the page 20 to 40 ms more. Paused, the edit's picture may also arrive after its
+// answer; it is waited for, never longer than kPictureWaitMs. Playing, nothing waits.
+function afterPicture(work) {
+  if (drawing) {
+    drawing.then(work, work);
+  } else if (studio.state && !studio.state.playing && studio.state.device !== 'null') {
+    let done = false;
+    const once = () => { if (!done) { done = true; work(); } };
+    afterDrawn.push(once);
+    setTimeout(once, kPictureWaitMs);
+  } else {
+    work();
   }
 }
 
@@ -146,6 +171,10 @@ function cpuChannels() {
 
 function addStats(stats) {
   studio.lastStats = stats;
+  // A frame at or before the last one plotted belongs to a run made again (an edit, a seek, the
+  // loop's start): the frames from it on are the new run's.
+  const kept = studio.history.findIndex((s) => s.frame >= stats.frame);
+  if (kept >= 0) studio.history.length = kept;
   studio.history.push(stats);
   if (studio.history.length > kPlotFrames) studio.history.shift();
   $('frame-label').textContent = stats.frame + ' / ' + stats.frames;
@@ -225,10 +254,10 @@ function applyState(state) {
       textContent: m.text + (m.count > 1 ? '  \u00d7' + m.count : ''),
     })));
   const changed = !previous || previous.revision !== state.revision;
-  if (changed) {
+  if (changed) afterPicture(() => {
     loadInspector();
     refreshOverlays(true);
-  }
+  });
 }
 
 function setupTransport() {
