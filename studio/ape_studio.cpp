@@ -13,6 +13,7 @@
 
 #include "player/default_scene.h"
 #include "studio/request_guard.h"
+#include "studio/rerun_memory.h"
 #include "studio/studio_api.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_server.h"
@@ -122,6 +123,7 @@ int Serve(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  apestudio::KeepFreedMemoryForReruns();
   Options options;
   CLI::App app{
       "Edits a particle scene live in the browser: a viewport, the channels' links, "

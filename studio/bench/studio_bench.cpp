@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "player/default_scene.h"
+#include "studio/rerun_memory.h"
 #include "studio/studio_engine.h"
 
 namespace {
@@ -121,4 +122,12 @@ BENCHMARK_CAPTURE(EditWhilePaused, Grinder, "grinder_sparks.json", 10000)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// As the studio runs: freed memory kept for the next run.
+int main(int argc, char** argv) {
+  apestudio::KeepFreedMemoryForReruns();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
