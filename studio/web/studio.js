@@ -111,17 +111,33 @@ function afterPicture(work) {
   }
 }
 
+// A frame's picture, decoded in the page's own process where the browser can (WebCodecs): a Blob
+// for createImageBitmap goes through the browser's blob registry first.
+async function decodeJpeg(jpeg) {
+  if (typeof ImageDecoder !== 'function') {
+    const bitmap = await createImageBitmap(new Blob([jpeg], { type: 'image/jpeg' }));
+    return { image: bitmap, width: bitmap.width, height: bitmap.height, close: () => bitmap.close() };
+  }
+  const decoder = new ImageDecoder({ data: jpeg, type: 'image/jpeg' });
+  try {
+    const { image } = await decoder.decode();
+    return { image, width: image.displayWidth, height: image.displayHeight, close: () => image.close() };
+  } finally {
+    decoder.close();
+  }
+}
+
 async function showFrame(jpeg, stats) {
-  const bitmap = await createImageBitmap(new Blob([jpeg], { type: 'image/jpeg' }));
+  const picture = await decodeJpeg(jpeg);
   const canvas = $('viewport');
-  if (canvas.width !== bitmap.width || canvas.height !== bitmap.height) {
-    canvas.width = bitmap.width;
-    canvas.height = bitmap.height;
+  if (canvas.width !== picture.width || canvas.height !== picture.height) {
+    canvas.width = picture.width;
+    canvas.height = picture.height;
   }
   // A canvas kept in main memory: an accelerated one loses its picture when the browser's GPU
   // process restarts, and the page (and its tests) read the pixels back.
-  canvas.getContext('2d', { willReadFrequently: true }).drawImage(bitmap, 0, 0);
-  bitmap.close();
+  canvas.getContext('2d', { willReadFrequently: true }).drawImage(picture.image, 0, 0);
+  picture.close();
   studio.frames += 1;
   if (stats) {
     addStats(stats);
@@ -247,17 +263,28 @@ function applyState(state) {
   $('message-total').textContent = state.messageTotal ? state.messageTotal + ' messages' : '';
   if (state.background !== undefined)
     $('background').value = '#' + state.background.toString(16).padStart(6, '0');
-  const list = $('console');
-  list.replaceChildren(
-    ...(state.warnings || []).map((w) => element('li', { className: 'warning', textContent: 'scene warning: ' + w })),
-    ...(state.messages || []).map((m) => element('li', {
-      textContent: m.text + (m.count > 1 ? '  \u00d7' + m.count : ''),
-    })));
+  renderConsole(state);
   const changed = !previous || previous.revision !== state.revision;
   if (changed) afterPicture(() => {
     loadInspector();
     refreshOverlays(true);
   });
+}
+
+// The scene's warnings and the emitter's messages. Every answer carries them, mostly unchanged:
+// the list is drawn again only when they change, as drawing it costs the page a layout.
+let consoleShown = null;
+function renderConsole(state) {
+  const warnings = state.warnings || [];
+  const messages = state.messages || [];
+  const shown = JSON.stringify([warnings, messages]);
+  if (shown === consoleShown) return;
+  consoleShown = shown;
+  $('console').replaceChildren(
+    ...warnings.map((w) => element('li', { className: 'warning', textContent: 'scene warning: ' + w })),
+    ...messages.map((m) => element('li', {
+      textContent: m.text + (m.count > 1 ? '  \u00d7' + m.count : ''),
+    })));
 }
 
 function setupTransport() {
@@ -547,7 +574,13 @@ async function loadInspector() {
 }
 studio.redraw = () => renderInspector();
 
+// Drawn again only when the channels or the one selected change (an edit of a value changes
+// neither).
+let channelListShown = null;
 function renderChannelList() {
+  const shown = JSON.stringify([studio.selected, studio.inspector.channels.map((c) => [c.name, c.type])]);
+  if (shown === channelListShown) return;
+  channelListShown = shown;
   $('channel-list').replaceChildren(...studio.inspector.channels.map((channel) => {
     const item = document.createElement('li');
     item.textContent = channel.name + ' (' + channel.type + ')';
