@@ -129,8 +129,9 @@ class BuildAnEffect(page.StudioBrowser, unittest.TestCase):
 
 
 # Twenty edits while paused at a frame: from sending each to the picture that shows it, in ms.
+# Each edit follows the last one's picture at once, or `settle` ms later (as a user looks first).
 PAUSED_EDITS = """
-const [frame, lifespan, done] = arguments;
+const [frame, lifespan, settle, done] = arguments;
 const path = ['channels', 'sparks', 'links', 'Lifespan_Max'];
 const times = [];
 const shown = (count) => new Promise((resolve) => {
@@ -144,6 +145,7 @@ const shown = (count) => new Promise((resolve) => {
     await window.studio.api('/api/edit', {path, value: lifespan + (i % 2) * 0.01});
     await shown(count);
     times.push(performance.now() - start);
+    if (settle) await new Promise((resolve) => setTimeout(resolve, settle));
   }
   done(times);
 })();
@@ -167,11 +169,12 @@ class TimePausedEdits(page.StudioBrowser, unittest.TestCase):
             self.api('/api/edit', {'path': path, 'value': value})
         self.wait_for(lambda b: self.script('window.studio.state.frames') == 300, 'ten seconds')
         self.browser.set_script_timeout(page.WAIT_SECONDS * 5)
-        for frame in (30, 150, 300):
-            times = sorted(self.browser.execute_async_script(PAUSED_EDITS, frame, self.lifespan))
-            print('%s, paused edit at frame %d: median %.0f ms, worst %.0f ms, live %d' % (
-                self.source, frame, (times[9] + times[10]) / 2, times[-1],
-                self.script('window.studio.lastStats.live')))
+        for settle in (0, 300):
+            for frame in (30, 150, 300):
+                times = sorted(self.browser.execute_async_script(PAUSED_EDITS, frame, self.lifespan, settle))
+                print('%s, paused edit at frame %d, %s: median %.0f ms, worst %.0f ms, live %d' % (
+                    self.source, frame, 'each %d ms after the last one shows' % settle if settle else 'back to back',
+                    (times[9] + times[10]) / 2, times[-1], self.script('window.studio.lastStats.live')))
 
 
 class TimePausedFountainEdits(TimePausedEdits):
