@@ -117,6 +117,9 @@ class Tev_AdvancedParticleEmitter : public Tev_DX8_ObjectDataChannel {
   // those UpdateParticle took.
   void ApplySizeEnvelope(Particle& particle);
   void ApplyColorEnvelopes(Particle& particle);
+  // Within a step whose main envelopes are taken, the sliding size offset envelope's view, taken
+  // at its first use in the step; null elsewhere or when none is linked.
+  const EnvelopeSampler* SlidingSizeOffsetView();
   void CollisionStage(Particle& particle);       // collision, after size
   void SmokeStage(int index);                    // strength, drag, pairs, push
   void SmokeCollisionStage(Particle& particle);  // smoke collision, within it

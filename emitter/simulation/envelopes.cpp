@@ -31,14 +31,19 @@ void Tev_AdvancedParticleEmitter::ApplySizeEnvelope(Particle& p) {
   }
   // Sliding: the envelope is an offset added to the multiplier and the size captured on contact.
   // Within a logic step through a view taken once, the same curve sampled the same way.
+  const EnvelopeSampler* view = SlidingSizeOffsetView();
+  const float offset = view ? view->At(p.NormalizedAge)
+                            : ValueOr(Frame.SlidingSizeOffsetEnvelope, p.NormalizedAge, 0.0f);
+  p.Size = NotNegative(offset + p.SizeMultiplier + p.AttachSize);
+}
+
+const EnvelopeSampler* Tev_AdvancedParticleEmitter::SlidingSizeOffsetView() {
   Tev_EnvelopeStorage* envelope = Frame.SlidingSizeOffsetEnvelope;
   if (envelope && Step.EnvelopesTaken && !Step.SlidingSizeTaken) {
     Step.SlidingSizeOffset = envelope->GetSampler();
     Step.SlidingSizeTaken = true;
   }
-  const float offset = Step.SlidingSizeTaken ? Step.SlidingSizeOffset.At(p.NormalizedAge)
-                                             : ValueOr(envelope, p.NormalizedAge, 0.0f);
-  p.Size = NotNegative(offset + p.SizeMultiplier + p.AttachSize);
+  return Step.SlidingSizeTaken ? &Step.SlidingSizeOffset : nullptr;
 }
 
 void Tev_AdvancedParticleEmitter::ApplyColorEnvelopes(Particle& p) {

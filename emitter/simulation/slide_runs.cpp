@@ -8,7 +8,6 @@
 #include <cstddef>
 
 #include "channels/collision/multi_collision_manager.h"
-#include "channels/envelope/envelope_storage.h"
 #include "emitter/advanced_particle_emitter.h"
 #include "emitter/simulation/attractor_lanes.h"
 #include "emitter/simulation/facing.h"
@@ -224,17 +223,6 @@ void RunGroups(Tev_AdvancedParticleEmitter& e, const BlockStep& step, const Bloc
   }
 }
 
-// The sliding size offset curve, as the per-record update samples it in this step; null when
-// none is linked (the offset is then 0).
-const EnvelopeSampler* SlidingSizeView(Tev_AdvancedParticleEmitter& e) {
-  Tev_EnvelopeStorage* envelope = e.Frame.SlidingSizeOffsetEnvelope;
-  if (envelope && !e.Step.SlidingSizeTaken) {
-    e.Step.SlidingSizeOffset = envelope->GetSampler();
-    e.Step.SlidingSizeTaken = true;
-  }
-  return e.Step.SlidingSizeTaken ? &e.Step.SlidingSizeOffset : nullptr;
-}
-
 }  // namespace
 
 void RunSlides(Tev_AdvancedParticleEmitter& e, const BlockStep& step, std::vector<SlideRun>& runs) {
@@ -247,7 +235,7 @@ void RunSlides(Tev_AdvancedParticleEmitter& e, const BlockStep& step, std::vecto
   });
   if (runs.empty()) return;
   BlockCurve slidingSize;
-  const EnvelopeSampler* view = SlidingSizeView(e);
+  const EnvelopeSampler* view = e.SlidingSizeOffsetView();
   if (view) PrepareCurve(*view, &slidingSize);
   constexpr std::size_t kRuns = kGroups * 8;
   for (std::size_t first = 0; first < runs.size(); first += kRuns)
