@@ -76,10 +76,13 @@ async function readStream() {
           if (!(length >= 0) || buffer.length < start + length + 2) break;
           const jpeg = buffer.slice(start, start + length);
           buffer = buffer.slice(start + length + 2);
-          drawing = showFrame(jpeg, stats ? JSON.parse(stats) : null);
-          await drawing;
-          drawing = null;
-          for (const work of afterDrawn.splice(0)) work();
+          drawing = true;
+          try {
+            await showFrame(jpeg, stats ? JSON.parse(stats) : null);
+          } finally {
+            drawing = false;
+            for (const work of afterDrawn.splice(0)) work();
+          }
         }
       }
     } catch (error) {
@@ -89,26 +92,23 @@ async function readStream() {
   }
 }
 
-// The picture being decoded and drawn, if any, and the work waiting for the next one drawn.
-let drawing = null;
+// Whether a picture is being decoded and drawn, and the work waiting for the next one drawn.
+let drawing = false;
 const afterDrawn = [];
 const kPictureWaitMs = 250;
 
 // Runs `work` once the picture now on its way is drawn, so that an edit shows before the page
 // refreshes around it: decoding the picture while the inspector and the overlays are fetched and
 // drawn again took the page 20 to 40 ms more. Paused, the edit's picture may also arrive after its
-// answer; it is waited for, never longer than kPictureWaitMs. Playing, nothing waits.
+// answer. Never waits longer than kPictureWaitMs; playing, with no picture being drawn, nothing
+// waits.
 function afterPicture(work) {
-  if (drawing) {
-    drawing.then(work, work);
-  } else if (studio.state && !studio.state.playing && studio.state.device !== 'null') {
-    let done = false;
-    const once = () => { if (!done) { done = true; work(); } };
-    afterDrawn.push(once);
-    setTimeout(once, kPictureWaitMs);
-  } else {
-    work();
-  }
+  const expected = drawing || (studio.state && !studio.state.playing && studio.state.device !== 'null');
+  if (!expected) return work();
+  let done = false;
+  const once = () => { if (!done) { done = true; work(); } };
+  afterDrawn.push(once);
+  setTimeout(once, kPictureWaitMs);
 }
 
 // A frame's picture, decoded in the page's own process where the browser can (WebCodecs): a Blob
