@@ -18,6 +18,13 @@ namespace blocks {
 constexpr int kLanes = 8;
 
 typedef std::uint32_t Words __attribute__((vector_size(32)));
+typedef float F8 __attribute__((vector_size(32)));
+typedef std::int32_t I8 __attribute__((vector_size(32)));
+
+// v in every lane.
+APE_BLOCK_STEP F8 Floats(float v) {
+  return F8{v, v, v, v, v, v, v, v};
+}
 
 // An 8 x 8 tile of words turned over: col[k][i] = r[i][k].
 APE_BLOCK_STEP void Transpose(const Words (&r)[8], Words (&col)[8]) {

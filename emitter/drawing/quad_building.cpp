@@ -1,14 +1,14 @@
 // Camera-facing quads: every pool slot becomes the four corners 4i to 4i+3 of LocalVertices.
 //
-// The slots are worked a block at a time: their positions, facing points and sizes are gathered
-// into one array per quantity (a full block as 8 x 8 tiles of words turned over), the facing
-// direction and the quad's half extents are computed for the whole block in loops the compiler
-// turns into vector code, and the corners are written out. Every lane does exactly the float32
-// operations the per-slot rule below names, in the same order, so the corners are the same bit for
-// bit: each lane picks its basis branch's cross product before the one normalization, then both
-// branches' second cross products are computed and the lane's own is selected. The corners leave
-// the block as 8 x 8 tiles of 32-bit words turned from rows (one quantity for 8 slots) into columns
-// (8 words of one slot's quad).
+// The slots are worked a block at a time, in eight-lane vectors held as values: their positions,
+// facing points and sizes are gathered (a full block as 8 x 8 tiles of words turned over), the
+// facing direction, the quad's half extents and its corners are computed lane by lane, and the
+// vertices are written out. Every lane does exactly the float32 operations the per-slot rule below
+// names, in the same order, so the corners are the same bit for bit: each lane picks its basis
+// branch's cross product before the one normalization, then both branches' second cross products
+// are computed and the lane's own is selected. The vertices leave the block as 8 x 8 tiles of
+// 32-bit words turned from rows (one quantity for 8 slots) into columns (8 words of one slot's
+// quad).
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -24,26 +24,31 @@
 
 namespace {
 
+using blocks::F8;
+using blocks::Floats;
+using blocks::I8;
+
 constexpr float kHalfSizeFactor = 0.5f;     // Size is the full edge length
 constexpr float kCompositeHalfSpan = 0.5f;  // each image fills half of the composite's height
 constexpr int kBlock = 8;                   // slots per block
 
-// One block of slots, one array per quantity.
-struct QuadBlock {
-  // In: the render position P, the facing point, the half size h, and cos and sin of the spin.
-  float Px[kBlock], Py[kBlock], Pz[kBlock];
-  float Lx[kBlock], Ly[kBlock], Lz[kBlock];
-  float Half[kBlock];
-  float Cos[kBlock], Sin[kBlock];
-  // Out: the facing direction N and the half extents A (along u) and B (along v).
-  float Nx[kBlock], Ny[kBlock], Nz[kBlock];
-  float Ax[kBlock], Ay[kBlock], Az[kBlock];
-  float Bx[kBlock], By[kBlock], Bz[kBlock];
-  // Out: the corners P + A + B, P - A + B, P - A - B and P + A - B.
-  float Cx[4][kBlock], Cy[4][kBlock], Cz[4][kBlock];
-  // Passed through: the colour and the texture's top and bottom v.
-  std::uint32_t Color[kBlock];
-  float Top[kBlock], Bottom[kBlock];
+// One block of slots as vectors, lane k for slot k: the render position P, the facing point, the
+// half size h, cos and sin of the spin, and what passes through (the colour, the texture's top and
+// bottom v). Values, not arrays, so that the compiler keeps them in registers where it can.
+struct QuadLanes {
+  F8 Px, Py, Pz;
+  F8 Lx, Ly, Lz;
+  F8 Half;
+  F8 Cos, Sin;
+  blocks::Words Color;
+  F8 Top, Bottom;
+};
+
+// The block's facing direction N and corners P + A + B, P - A + B, P - A - B and P + A - B, with
+// A and B the quad's half extents along u and v.
+struct QuadShape {
+  F8 Nx, Ny, Nz;
+  F8 Cx[4], Cy[4], Cz[4];
 };
 
 #if defined(__GNUC__) && defined(__has_builtin)
@@ -52,8 +57,8 @@ struct QuadBlock {
 #endif
 #endif
 
-#ifdef APE_QUAD_SHUFFLE
 using Lanes = blocks::Words;
+#ifdef APE_QUAD_SHUFFLE
 using blocks::Transpose;
 #endif
 
@@ -70,12 +75,12 @@ APE_BLOCK_STEP TextureRows RowsFor(bool has_composite, bool attached) {
 
 // The angle is in radians; sine and cosine are the C library's, in double, rounded to float
 // before use.
-APE_BLOCK_STEP void GatherSpin(QuadBlock& b, int k, const Particle& p) {
+APE_BLOCK_STEP void GatherSpin(QuadLanes& b, int k, const Particle& p) {
   b.Cos[k] = static_cast<float>(std::cos(static_cast<double>(p.RenderSpinAngle)));
   b.Sin[k] = static_cast<float>(std::sin(static_cast<double>(p.RenderSpinAngle)));
 }
 
-APE_BLOCK_STEP void GatherSlot(QuadBlock& b, int k, const Particle& p, bool spin,
+APE_BLOCK_STEP void GatherSlot(QuadLanes& b, int k, const Particle& p, bool spin,
                                bool has_composite) {
   b.Px[k] = p.RenderPosition.x;
   b.Py[k] = p.RenderPosition.y;
@@ -94,16 +99,10 @@ APE_BLOCK_STEP void GatherSlot(QuadBlock& b, int k, const Particle& p, bool spin
 }
 
 #ifdef APE_QUAD_SHUFFLE
-// Eight words from byte `offset` of each of 8 slots, turned so col[i] holds word i of all 8.
-APE_BLOCK_STEP void LoadTile(const Particle* slots, std::size_t offset, Lanes (&col)[8]) {
-  blocks::LoadTile(slots, sizeof(Particle), offset / sizeof(std::uint32_t), col);
-}
-
 // The words a full block needs, read 8 slots at a time: the record's leading words (the size,
 // the active flag, the colour, the attached flag), the render position and the facing point.
 // A flag is the low byte of its word on a little-endian machine; the padding bytes beside it are
 // masked off.
-constexpr std::size_t kLeadOffset = 0;
 constexpr int kSizeWord = static_cast<int>(offsetof(Particle, Size) / 4);
 constexpr int kActiveWord = static_cast<int>(offsetof(Particle, Active) / 4);
 constexpr int kColorWord = static_cast<int>(offsetof(Particle, Color) / 4);
@@ -117,33 +116,30 @@ static_assert(offsetof(Particle, RenderPosition) + 4 * sizeof(float) <= sizeof(P
 static_assert(offsetof(Particle, LookAtPoint) + 4 * sizeof(float) <= sizeof(Particle));
 static_assert(sizeof(bool) == 1);
 
-APE_BLOCK_STEP void GatherTiles(QuadBlock& b, const Particle* slots, bool has_composite) {
+APE_BLOCK_STEP void GatherTiles(QuadLanes& b, const Particle* slots, bool has_composite) {
   Lanes lead[8], position[4], look_at[4];
-  LoadTile(slots, kLeadOffset, lead);
+  blocks::LoadTile(slots, sizeof(Particle), 0, lead);
   blocks::LoadNarrowTile(slots, sizeof(Particle), offsetof(Particle, RenderPosition) / 4, position);
   blocks::LoadNarrowTile(slots, sizeof(Particle), offsetof(Particle, LookAtPoint) / 4, look_at);
-  std::memcpy(b.Px, &position[0], sizeof(Lanes));
-  std::memcpy(b.Py, &position[1], sizeof(Lanes));
-  std::memcpy(b.Pz, &position[2], sizeof(Lanes));
-  std::memcpy(b.Lx, &look_at[0], sizeof(Lanes));
-  std::memcpy(b.Ly, &look_at[1], sizeof(Lanes));
-  std::memcpy(b.Lz, &look_at[2], sizeof(Lanes));
-  std::memcpy(b.Color, &lead[kColorWord], sizeof(Lanes));
-  float size[kBlock];
-  std::memcpy(size, &lead[kSizeWord], sizeof(Lanes));
-  for (int k = 0; k < kBlock; ++k) {
-    const bool active = (lead[kActiveWord][k] & 0xffu) != 0;
-    const bool attached = (lead[kAttachedWord][k] & 0xffu) != 0;
-    const float half = size[k] * kHalfSizeFactor;
-    b.Half[k] = active ? half : 0.0f;
-    const TextureRows rows = RowsFor(has_composite, attached);
-    b.Top[k] = rows.Offset;
-    b.Bottom[k] = rows.Offset + rows.Span;
-  }
+  b.Px = __builtin_bit_cast(F8, position[0]);
+  b.Py = __builtin_bit_cast(F8, position[1]);
+  b.Pz = __builtin_bit_cast(F8, position[2]);
+  b.Lx = __builtin_bit_cast(F8, look_at[0]);
+  b.Ly = __builtin_bit_cast(F8, look_at[1]);
+  b.Lz = __builtin_bit_cast(F8, look_at[2]);
+  b.Color = lead[kColorWord];
+  const F8 half = __builtin_bit_cast(F8, lead[kSizeWord]) * kHalfSizeFactor;
+  const I8 active = __builtin_bit_cast(I8, lead[kActiveWord] & 0xffu) != 0;
+  b.Half = active ? half : Floats(0.0f);
+  const TextureRows free_rows = RowsFor(has_composite, false);
+  const TextureRows attached_rows = RowsFor(has_composite, true);
+  const I8 attached = __builtin_bit_cast(I8, lead[kAttachedWord] & 0xffu) != 0;
+  b.Top = attached ? Floats(attached_rows.Offset) : Floats(free_rows.Offset);
+  b.Bottom = b.Top + (attached ? Floats(attached_rows.Span) : Floats(free_rows.Span));
 }
 #endif
 
-APE_BLOCK_STEP void Gather(QuadBlock& b, const Particle* slots, int count, bool spin,
+APE_BLOCK_STEP void Gather(QuadLanes& b, const Particle* slots, int count, bool spin,
                            bool has_composite) {
   if (count == kBlock) {
 #ifdef APE_QUAD_SHUFFLE
@@ -157,16 +153,21 @@ APE_BLOCK_STEP void Gather(QuadBlock& b, const Particle* slots, int count, bool 
     for (int k = 0; k < kBlock; ++k) GatherSlot(b, k, slots[k], spin, has_composite);
     return;
   }
-  for (int k = 0; k < kBlock; ++k) {
-    if (k < count) {
-      GatherSlot(b, k, slots[k], spin, has_composite);
-      continue;
-    }
-    // Unused lanes compute on zeros and are never written out.
-    b.Px[k] = b.Py[k] = b.Pz[k] = b.Lx[k] = b.Ly[k] = b.Lz[k] = b.Half[k] = 0.0f;
-    b.Cos[k] = b.Sin[k] = b.Top[k] = b.Bottom[k] = 0.0f;
-    b.Color[k] = 0;
-  }
+  // Unused lanes compute on zeros and are never written out.
+  b = QuadLanes{};
+  for (int k = 0; k < count; ++k) GatherSlot(b, k, slots[k], spin, has_composite);
+}
+
+// Lane by lane, which this file's options let the compiler turn into one vector root.
+APE_BLOCK_STEP F8 Sqrt(F8 v) {
+  F8 r;
+  APE_BLOCK_UNROLL
+  for (int k = 0; k < kBlock; ++k) r[k] = std::sqrt(v[k]);
+  return r;
+}
+
+APE_BLOCK_STEP F8 Abs(F8 v) {
+  return __builtin_bit_cast(F8, __builtin_bit_cast(Lanes, v) & 0x7fffffffu);
 }
 
 // Per lane:
@@ -174,145 +175,128 @@ APE_BLOCK_STEP void Gather(QuadBlock& b, const Particle* slots, int count, bool 
 //   Mostly vertical N (|N.x| + |N.z| < |N.y|, ties not): U = normalize(N x Right), R = U x N;
 //   otherwise R = normalize(Up x N), U = N x R; with Right = (1, 0, 0) and Up = (0, 1, 0). Only
 //   the first cross product is normalized: the second is of two perpendicular unit vectors.
-//   A = R h and B = U h, before any spin.
-APE_BLOCK_STEP void ComputeExtents(QuadBlock& b) {
-  for (int k = 0; k < kBlock; ++k) {
-    const float dx = b.Lx[k] - b.Px[k];
-    const float dy = b.Ly[k] - b.Py[k];
-    const float dz = b.Lz[k] - b.Pz[k];
-    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    // Every lane divides (straight-line code vectorizes); a zero length's quotients are dropped.
-    const bool none = length == 0.0f;
-    const float qx = dx / length, qy = dy / length, qz = dz / length;
-    const float nx = none ? 0.0f : qx;
-    const float ny = none ? 0.0f : qy;
-    const float nz = none ? 0.0f : qz;
+//   A = R h and B = U h, turned by the spin when it is on:
+//   A = (R h) cos + (U h) sin and B = (U h) cos + ((-R) h) sin, where (-R) h is exactly -(R h).
+//   The corners are summed left to right, as the rule writes them.
+APE_BLOCK_STEP QuadShape ComputeShape(const QuadLanes& b, bool spin) {
+  const F8 zero = Floats(0.0f);
+  const F8 dx = b.Lx - b.Px;
+  const F8 dy = b.Ly - b.Py;
+  const F8 dz = b.Lz - b.Pz;
+  const F8 length = Sqrt(dx * dx + dy * dy + dz * dz);
+  // Every lane divides; a zero length's quotients are dropped.
+  const I8 none = length == 0.0f;
+  const F8 nx = none ? zero : dx / length;
+  const F8 ny = none ? zero : dy / length;
+  const F8 nz = none ? zero : dz / length;
 
-    // Mostly vertical: c = N x Right, U = normalize(c), R = U x N.
-    const float cx1 = ny * 0.0f - nz * 0.0f;
-    const float cy1 = nz * 1.0f - nx * 0.0f;
-    const float cz1 = nx * 0.0f - ny * 1.0f;
-    // Otherwise: c = Up x N, R = normalize(c), U = N x R.
-    const float cx2 = 1.0f * nz - 0.0f * ny;
-    const float cy2 = 0.0f * nx - 0.0f * nz;
-    const float cz2 = 0.0f * ny - 1.0f * nx;
+  // Mostly vertical: c = N x Right, U = normalize(c), R = U x N.
+  const F8 cx1 = ny * 0.0f - nz * 0.0f;
+  const F8 cy1 = nz * 1.0f - nx * 0.0f;
+  const F8 cz1 = nx * 0.0f - ny * 1.0f;
+  // Otherwise: c = Up x N, R = normalize(c), U = N x R.
+  const F8 cx2 = 1.0f * nz - 0.0f * ny;
+  const F8 cy2 = 0.0f * nx - 0.0f * nz;
+  const F8 cz2 = 0.0f * ny - 1.0f * nx;
 
-    // Only the lane's own branch's c is normalized: one square root and three divides per lane.
-    const bool vertical = std::fabs(nx) + std::fabs(nz) < std::fabs(ny);
-    const float cx = vertical ? cx1 : cx2;
-    const float cy = vertical ? cy1 : cy2;
-    const float cz = vertical ? cz1 : cz2;
-    const float lc = std::sqrt(cx * cx + cy * cy + cz * cz);
-    const bool nonec = lc == 0.0f;
-    const float qcx = cx / lc, qcy = cy / lc, qcz = cz / lc;
-    const float ex = nonec ? 0.0f : qcx;
-    const float ey = nonec ? 0.0f : qcy;
-    const float ez = nonec ? 0.0f : qcz;
+  // Only the lane's own branch's c is normalized: one square root and three divides per lane.
+  const I8 vertical = Abs(nx) + Abs(nz) < Abs(ny);
+  const F8 cx = vertical ? cx1 : cx2;
+  const F8 cy = vertical ? cy1 : cy2;
+  const F8 cz = vertical ? cz1 : cz2;
+  const F8 lc = Sqrt(cx * cx + cy * cy + cz * cz);
+  const I8 nonec = lc == 0.0f;
+  const F8 ex = nonec ? zero : cx / lc;
+  const F8 ey = nonec ? zero : cy / lc;
+  const F8 ez = nonec ? zero : cz / lc;
 
-    // Vertical: U = e, R = U x N.
-    const float rx1 = ey * nz - ez * ny;
-    const float ry1 = ez * nx - ex * nz;
-    const float rz1 = ex * ny - ey * nx;
-    // Otherwise: R = e, U = N x R.
-    const float ux2 = ny * ez - nz * ey;
-    const float uy2 = nz * ex - nx * ez;
-    const float uz2 = nx * ey - ny * ex;
+  // Vertical: U = e, R = U x N. Otherwise: R = e, U = N x R.
+  const F8 rx1 = ey * nz - ez * ny;
+  const F8 ry1 = ez * nx - ex * nz;
+  const F8 rz1 = ex * ny - ey * nx;
+  const F8 ux2 = ny * ez - nz * ey;
+  const F8 uy2 = nz * ex - nx * ez;
+  const F8 uz2 = nx * ey - ny * ex;
 
-    const float h = b.Half[k];
-    b.Nx[k] = nx;
-    b.Ny[k] = ny;
-    b.Nz[k] = nz;
-    b.Ax[k] = (vertical ? rx1 : ex) * h;
-    b.Ay[k] = (vertical ? ry1 : ey) * h;
-    b.Az[k] = (vertical ? rz1 : ez) * h;
-    b.Bx[k] = (vertical ? ex : ux2) * h;
-    b.By[k] = (vertical ? ey : uy2) * h;
-    b.Bz[k] = (vertical ? ez : uz2) * h;
+  const F8 h = b.Half;
+  F8 ax = (vertical ? rx1 : ex) * h;
+  F8 ay = (vertical ? ry1 : ey) * h;
+  F8 az = (vertical ? rz1 : ez) * h;
+  F8 bx = (vertical ? ex : ux2) * h;
+  F8 by = (vertical ? ey : uy2) * h;
+  F8 bz = (vertical ? ez : uz2) * h;
+  if (spin) {
+    const F8 c = b.Cos;
+    const F8 s = b.Sin;
+    const F8 rx = ax, ry = ay, rz = az;
+    ax = rx * c + bx * s;
+    ay = ry * c + by * s;
+    az = rz * c + bz * s;
+    bx = bx * c + -rx * s;
+    by = by * c + -ry * s;
+    bz = bz * c + -rz * s;
   }
-}
 
-// The spin turns R h and U h (in A and B): A = (R h) cos + (U h) sin and
-// B = (U h) cos + ((-R) h) sin, where (-R) h is exactly -(R h).
-APE_BLOCK_STEP void Spin(QuadBlock& b) {
-  for (int k = 0; k < kBlock; ++k) {
-    const float c = b.Cos[k];
-    const float s = b.Sin[k];
-    const float rx = b.Ax[k], ry = b.Ay[k], rz = b.Az[k];
-    const float ux = b.Bx[k], uy = b.By[k], uz = b.Bz[k];
-    b.Ax[k] = rx * c + ux * s;
-    b.Ay[k] = ry * c + uy * s;
-    b.Az[k] = rz * c + uz * s;
-    b.Bx[k] = ux * c + -rx * s;
-    b.By[k] = uy * c + -ry * s;
-    b.Bz[k] = uz * c + -rz * s;
-  }
-}
-
-// Each coordinate summed left to right, as the rule writes the corners.
-APE_BLOCK_STEP void ComputeCorners(QuadBlock& b) {
-  for (int k = 0; k < kBlock; ++k) {
-    b.Cx[0][k] = b.Px[k] + b.Ax[k] + b.Bx[k];
-    b.Cy[0][k] = b.Py[k] + b.Ay[k] + b.By[k];
-    b.Cz[0][k] = b.Pz[k] + b.Az[k] + b.Bz[k];
-    b.Cx[1][k] = b.Px[k] - b.Ax[k] + b.Bx[k];
-    b.Cy[1][k] = b.Py[k] - b.Ay[k] + b.By[k];
-    b.Cz[1][k] = b.Pz[k] - b.Az[k] + b.Bz[k];
-    b.Cx[2][k] = b.Px[k] - b.Ax[k] - b.Bx[k];
-    b.Cy[2][k] = b.Py[k] - b.Ay[k] - b.By[k];
-    b.Cz[2][k] = b.Pz[k] - b.Az[k] - b.Bz[k];
-    b.Cx[3][k] = b.Px[k] + b.Ax[k] - b.Bx[k];
-    b.Cy[3][k] = b.Py[k] + b.Ay[k] - b.By[k];
-    b.Cz[3][k] = b.Pz[k] + b.Az[k] - b.Bz[k];
-  }
+  QuadShape q;
+  q.Nx = nx;
+  q.Ny = ny;
+  q.Nz = nz;
+  q.Cx[0] = b.Px + ax + bx;
+  q.Cy[0] = b.Py + ay + by;
+  q.Cz[0] = b.Pz + az + bz;
+  q.Cx[1] = b.Px - ax + bx;
+  q.Cy[1] = b.Py - ay + by;
+  q.Cz[1] = b.Pz - az + bz;
+  q.Cx[2] = b.Px - ax - bx;
+  q.Cy[2] = b.Py - ay - by;
+  q.Cz[2] = b.Pz - az - bz;
+  q.Cx[3] = b.Px + ax - bx;
+  q.Cy[3] = b.Py + ay - by;
+  q.Cz[3] = b.Pz + az - bz;
+  return q;
 }
 
 constexpr int kVertexWords = sizeof(LocalVertex) / sizeof(std::uint32_t);  // 9
 constexpr int kQuadWords = 4 * kVertexWords;                               // 36 per slot
 
-constexpr float kTu[4][kBlock] = {{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
-                                  {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
-                                  {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
-                                  {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}};
-
-// Where word j of every lane's quad is found in the block: row j holds it for slots 0 to 7, so
-// the quads leave the block as rows turned into columns. The corners come in the order the fixed
-// index list draws them, (0, 1, 2) and (2, 3, 0), each laid out as LocalVertex: position, normal,
-// colour, u, v. The rows past the quad's words are never stored; they read u's zeros. In the
-// unrolled tile loops j is a constant, so the row is a fixed place in the block and rows that
-// repeat (the normal, the colour, u) are read and turned once.
-APE_BLOCK_STEP const void* QuadRow(const QuadBlock& b, int j) {
-  if (j >= kQuadWords) return kTu[0];
+// Word j of every lane's quad: row j holds it for slots 0 to 7, so the quads leave the block as
+// rows turned into columns. The corners come in the order the fixed index list draws them,
+// (0, 1, 2) and (2, 3, 0), each laid out as LocalVertex: position, normal, colour, u, v (u is 0,
+// 1, 1, 0). The rows past the quad's words are never stored. In the unrolled tile loops j is a
+// constant, so each row is one known vector.
+APE_BLOCK_STEP Lanes QuadRow(const QuadShape& q, const QuadLanes& b, int j) {
+  if (j >= kQuadWords) return Lanes{};
   const int c = j / kVertexWords;
   switch (j % kVertexWords) {
     case 0:
-      return b.Cx[c];
+      return __builtin_bit_cast(Lanes, q.Cx[c]);
     case 1:
-      return b.Cy[c];
+      return __builtin_bit_cast(Lanes, q.Cy[c]);
     case 2:
-      return b.Cz[c];
+      return __builtin_bit_cast(Lanes, q.Cz[c]);
     case 3:
-      return b.Nx;
+      return __builtin_bit_cast(Lanes, q.Nx);
     case 4:
-      return b.Ny;
+      return __builtin_bit_cast(Lanes, q.Ny);
     case 5:
-      return b.Nz;
+      return __builtin_bit_cast(Lanes, q.Nz);
     case 6:
       return b.Color;
     case 7:
-      return kTu[c];
+      return __builtin_bit_cast(Lanes, Floats(c == 1 || c == 2 ? 1.0f : 0.0f));
     default:
-      return c < 2 ? b.Top : b.Bottom;
+      return __builtin_bit_cast(Lanes, c < 2 ? b.Top : b.Bottom);
   }
 }
 
 #ifdef APE_QUAD_SHUFFLE
 // Rows first_row to first_row + 7 turned into columns: slot k gets words first_row.. of its quad
 // (only `words` of them, the rest belong to no quad).
-APE_BLOCK_STEP void WriteTile(unsigned char* quads, const QuadBlock& b, int first_row, int count,
-                              int words) {
+APE_BLOCK_STEP void WriteTile(unsigned char* quads, const QuadShape& q, const QuadLanes& b,
+                              int first_row, int count, int words) {
   Lanes r[8], col[8];
   APE_BLOCK_UNROLL
-  for (int i = 0; i < 8; ++i) std::memcpy(&r[i], QuadRow(b, first_row + i), sizeof(Lanes));
+  for (int i = 0; i < 8; ++i) r[i] = QuadRow(q, b, first_row + i);
   Transpose(r, col);
   APE_BLOCK_UNROLL
   for (int k = 0; k < count; ++k)
@@ -320,32 +304,34 @@ APE_BLOCK_STEP void WriteTile(unsigned char* quads, const QuadBlock& b, int firs
                 static_cast<std::size_t>(words) * sizeof(std::uint32_t));
 }
 
-APE_BLOCK_STEP void WriteQuads(LocalVertex* out, const QuadBlock& b, int count) {
+APE_BLOCK_STEP void WriteQuads(LocalVertex* out, const QuadShape& q, const QuadLanes& b,
+                               int count) {
   unsigned char* quads = reinterpret_cast<unsigned char*>(out);
   if (count == kBlock) {
     // Fixed sizes, so every store is a whole vector.
     APE_BLOCK_UNROLL
-    for (int row = 0; row + 8 <= kQuadWords; row += 8) WriteTile(quads, b, row, kBlock, 8);
+    for (int row = 0; row + 8 <= kQuadWords; row += 8) WriteTile(quads, q, b, row, kBlock, 8);
     // The last four words of each quad as a 4 x 8 tile.
     static_assert(kQuadWords % 8 == 4);
     constexpr int kLastRow = kQuadWords - 4;
     Lanes last[4];
     APE_BLOCK_UNROLL
-    for (int i = 0; i < 4; ++i) std::memcpy(&last[i], QuadRow(b, kLastRow + i), sizeof(Lanes));
+    for (int i = 0; i < 4; ++i) last[i] = QuadRow(q, b, kLastRow + i);
     blocks::StoreNarrowTile(quads, kQuadWords * sizeof(std::uint32_t), kLastRow, last);
     return;
   }
   for (int row = 0; row < kQuadWords; row += 8)
-    WriteTile(quads, b, row, count, std::min(8, kQuadWords - row));
+    WriteTile(quads, q, b, row, count, std::min(8, kQuadWords - row));
 }
 #else
-APE_BLOCK_STEP void WriteQuads(LocalVertex* out, const QuadBlock& b, int count) {
+APE_BLOCK_STEP void WriteQuads(LocalVertex* out, const QuadShape& q, const QuadLanes& b,
+                               int count) {
   unsigned char* quads = reinterpret_cast<unsigned char*>(out);
   for (int k = 0; k < count; ++k)
-    for (int row = 0; row < kQuadWords; ++row)
-      std::memcpy(quads + (k * kQuadWords + row) * sizeof(std::uint32_t),
-                  static_cast<const unsigned char*>(QuadRow(b, row)) + k * sizeof(std::uint32_t),
-                  sizeof(std::uint32_t));
+    for (int row = 0; row < kQuadWords; ++row) {
+      const std::uint32_t word = QuadRow(q, b, row)[k];
+      std::memcpy(quads + (k * kQuadWords + row) * sizeof(std::uint32_t), &word, sizeof(word));
+    }
 }
 #endif
 
@@ -405,7 +391,7 @@ struct BlockJob {
   std::uint8_t* Settled = nullptr;
 };
 
-APE_BLOCK_STEP void GatherJob(QuadBlock& b, Particle* particles, std::size_t slots,
+APE_BLOCK_STEP void GatherJob(QuadLanes& b, Particle* particles, std::size_t slots,
                               const BlockJob& job, bool spin, bool has_composite,
                               const BuildPass& pass) {
   Particle* block_slots = particles + job.First;
@@ -417,20 +403,15 @@ APE_BLOCK_STEP void GatherJob(QuadBlock& b, Particle* particles, std::size_t slo
   Gather(b, block_slots, job.Count, spin, has_composite);
 }
 
-APE_BLOCK_STEP void ComputeJob(QuadBlock& b, bool spin) {
-  ComputeExtents(b);
-  if (spin) Spin(b);
-  ComputeCorners(b);
-}
-
-APE_BLOCK_STEP void WriteJob(const QuadBlock& b, LocalVertex* out, const Particle* particles,
-                             const BlockJob& job, LocalVertex* staged, BuildPass& pass) {
+APE_BLOCK_STEP void WriteJob(const QuadShape& q, const QuadLanes& b, LocalVertex* out,
+                             const Particle* particles, const BlockJob& job, LocalVertex* staged,
+                             BuildPass& pass) {
   if (job.Settled != nullptr) *job.Settled = SettledBits(particles + job.First, pass.Rule.Spin);
   if (!pass.OnlyChanged) {
-    WriteQuads(out + 4 * job.First, b, job.Count);
+    WriteQuads(out + 4 * job.First, q, b, job.Count);
     return;
   }
-  WriteQuads(staged, b, job.Count);
+  WriteQuads(staged, q, b, job.Count);
   for (int k = 0; k < job.Count; ++k) {
     auto* to = reinterpret_cast<unsigned char*>(out + 4 * (job.First + k));
     const auto* from = reinterpret_cast<const unsigned char*>(staged + 4 * k);
@@ -447,7 +428,6 @@ APE_BLOCK_STEP void WriteJob(const QuadBlock& b, LocalVertex* out, const Particl
 // processor runs both at once.
 APE_BLOCK_STEP void BuildQuads(LocalVertex* out, Particle* particles, std::size_t slots, bool spin,
                                bool has_composite, BuildPass& pass) {
-  QuadBlock pair[2]{};
   alignas(32) LocalVertex staged[4 * kBlock];
   std::size_t next = 0;
   while (next < slots) {
@@ -467,11 +447,19 @@ APE_BLOCK_STEP void BuildQuads(LocalVertex* out, Particle* particles, std::size_
       }
       jobs[due++] = job;
     }
+    if (due == 0) continue;
+    QuadLanes first, second;
+    GatherJob(first, particles, slots, jobs[0], spin, has_composite, pass);
+    if (due == 1) {
+      WriteJob(ComputeShape(first, spin), first, out, particles, jobs[0], staged, pass);
+      continue;
+    }
     // Each stage for both blocks before the next stage, so that their chains sit side by side.
-    for (int j = 0; j < due; ++j)
-      GatherJob(pair[j], particles, slots, jobs[j], spin, has_composite, pass);
-    for (int j = 0; j < due; ++j) ComputeJob(pair[j], spin);
-    for (int j = 0; j < due; ++j) WriteJob(pair[j], out, particles, jobs[j], staged, pass);
+    GatherJob(second, particles, slots, jobs[1], spin, has_composite, pass);
+    const QuadShape first_shape = ComputeShape(first, spin);
+    const QuadShape second_shape = ComputeShape(second, spin);
+    WriteJob(first_shape, first, out, particles, jobs[0], staged, pass);
+    WriteJob(second_shape, second, out, particles, jobs[1], staged, pass);
   }
 }
 

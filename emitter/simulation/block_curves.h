@@ -17,9 +17,10 @@
 
 namespace sim {
 
+using blocks::F8;
+using blocks::Floats;
+using blocks::I8;
 using blocks::Words;
-typedef float F8 __attribute__((vector_size(32)));
-typedef std::int32_t I8 __attribute__((vector_size(32)));
 typedef float F4 __attribute__((vector_size(16)));
 typedef double D4 __attribute__((vector_size(32)));
 typedef std::int64_t L4 __attribute__((vector_size(32)));
@@ -51,9 +52,6 @@ struct BlockCurve {
 // Lays out a view for the lanes; the view must stay valid while the curve is used.
 void PrepareCurve(const EnvelopeSampler& view, BlockCurve* curve);
 
-APE_BLOCK_STEP F8 Floats(float v) {
-  return F8{v, v, v, v, v, v, v, v};
-}
 APE_BLOCK_STEP D4 Doubles(double v) {
   return D4{v, v, v, v};
 }
