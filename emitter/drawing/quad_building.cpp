@@ -44,11 +44,11 @@ struct QuadLanes {
   F8 Top, Bottom;
 };
 
-// The block's facing direction N and corners P + A + B, P - A + B, P - A - B and P + A - B, with
-// A and B the quad's half extents along u and v.
+// The block's facing direction N and the quad's half extents A (along u) and B (along v).
 struct QuadShape {
   F8 Nx, Ny, Nz;
-  F8 Cx[4], Cy[4], Cz[4];
+  F8 Ax, Ay, Az;
+  F8 Bx, By, Bz;
 };
 
 #if defined(__GNUC__) && defined(__has_builtin)
@@ -177,7 +177,6 @@ APE_BLOCK_STEP F8 Abs(F8 v) {
 //   the first cross product is normalized: the second is of two perpendicular unit vectors.
 //   A = R h and B = U h, turned by the spin when it is on:
 //   A = (R h) cos + (U h) sin and B = (U h) cos + ((-R) h) sin, where (-R) h is exactly -(R h).
-//   The corners are summed left to right, as the rule writes them.
 APE_BLOCK_STEP QuadShape ComputeShape(const QuadLanes& b, bool spin) {
   const F8 zero = Floats(0.0f);
   const F8 dx = b.Lx - b.Px;
@@ -237,23 +236,22 @@ APE_BLOCK_STEP QuadShape ComputeShape(const QuadLanes& b, bool spin) {
     bz = bz * c + -rz * s;
   }
 
-  QuadShape q;
-  q.Nx = nx;
-  q.Ny = ny;
-  q.Nz = nz;
-  q.Cx[0] = b.Px + ax + bx;
-  q.Cy[0] = b.Py + ay + by;
-  q.Cz[0] = b.Pz + az + bz;
-  q.Cx[1] = b.Px - ax + bx;
-  q.Cy[1] = b.Py - ay + by;
-  q.Cz[1] = b.Pz - az + bz;
-  q.Cx[2] = b.Px - ax - bx;
-  q.Cy[2] = b.Py - ay - by;
-  q.Cz[2] = b.Pz - az - bz;
-  q.Cx[3] = b.Px + ax - bx;
-  q.Cy[3] = b.Py + ay - by;
-  q.Cz[3] = b.Pz + az - bz;
-  return q;
+  return {nx, ny, nz, ax, ay, az, bx, by, bz};
+}
+
+// Corner c of the quad, P + A + B, P - A + B, P - A - B or P + A - B, summed left to right as the
+// rule writes it; taken where its row is written, so that only A, B and P stay live.
+APE_BLOCK_STEP F8 Corner(F8 p, F8 a, F8 b, int c) {
+  switch (c) {
+    case 0:
+      return p + a + b;
+    case 1:
+      return p - a + b;
+    case 2:
+      return p - a - b;
+    default:
+      return p + a - b;
+  }
 }
 
 constexpr int kVertexWords = sizeof(LocalVertex) / sizeof(std::uint32_t);  // 9
@@ -269,11 +267,11 @@ APE_BLOCK_STEP Lanes QuadRow(const QuadShape& q, const QuadLanes& b, int j) {
   const int c = j / kVertexWords;
   switch (j % kVertexWords) {
     case 0:
-      return __builtin_bit_cast(Lanes, q.Cx[c]);
+      return __builtin_bit_cast(Lanes, Corner(b.Px, q.Ax, q.Bx, c));
     case 1:
-      return __builtin_bit_cast(Lanes, q.Cy[c]);
+      return __builtin_bit_cast(Lanes, Corner(b.Py, q.Ay, q.By, c));
     case 2:
-      return __builtin_bit_cast(Lanes, q.Cz[c]);
+      return __builtin_bit_cast(Lanes, Corner(b.Pz, q.Az, q.Bz, c));
     case 3:
       return __builtin_bit_cast(Lanes, q.Nx);
     case 4:
