@@ -43,8 +43,8 @@ struct BlockCurve {
   // At most four segments: each field is picked by one permutation of the words below.
   bool Permuted = false;
   std::uint32_t WordsX[8] = {}, WordsY[8] = {}, WordsSlope[8] = {};
-  // The previous permuted curve of the step has the same key x's, bit for bit: lanes find the
-  // same segments in it.
+  // The previous permuted curve of the step has the same key x's and segment starts, bit for
+  // bit: lanes find the same segments in it, at the same distances from their starts.
   bool SameKeysAsPrevious = false;
   EnvelopeSampler View;
 };
@@ -159,17 +159,39 @@ APE_BLOCK_STEP D4 Segmented(const BlockCurve& c, F8 x, int first) {
   return OnSegment(xd, sx, sy, slope, low, high);
 }
 
-// The curve at x. `segments` holds the segment numbers the previous permuted curve found; a
-// curve with the same key x's takes them, and a permuted curve leaves its own.
-APE_BLOCK_STEP F8 Sample(const BlockCurve& c, F8 x, I8& segments) {
+// What a permuted curve found for the lanes' x's: each lane's segment and x less the segment's
+// start (in the low and the high half). A curve with the same key x's and starts takes them.
+struct SegmentLookup {
+  I8 Segments{};
+  D4 Low{}, High{};
+};
+
+// x - start where x is finite: with the prepared slopes (finite) the value then has no NaN to
+// settle. A non-finite x (NaN included) lies on a held end, whose slope is 0: there -0 gives
+// Y + -0 * 0, the end's y to the bit, where x - start would make the NaN of zero times infinity
+// that OnSpan turns into that y.
+APE_BLOCK_STEP D4 Distance(D4 x, D4 start) {
+  return x - x == 0.0 ? x - start : Doubles(-0.0);
+}
+
+APE_BLOCK_STEP SegmentLookup Find(const BlockCurve& c, F8 x) {
+  SegmentLookup found;
+  found.Segments = SegmentsOf(c, x);
+  found.Low = Distance(LowHalf(x), Picked(c.WordsX, found.Segments, 0));
+  found.High = Distance(HighHalf(x), Picked(c.WordsX, found.Segments, 4));
+  return found;
+}
+
+// The curve at x. `found` holds what the previous permuted curve found; a curve with the same key
+// x's takes it, and a permuted curve leaves its own.
+APE_BLOCK_STEP F8 Sample(const BlockCurve& c, F8 x, SegmentLookup& found) {
   if (c.Kind == BlockCurve::Form::Counted) {
     if (!c.Permuted) return Rounded(Chained(c, LowHalf(x)), Chained(c, HighHalf(x)));
-    if (!c.SameKeysAsPrevious) segments = SegmentsOf(c, x);
-    const I8 k = segments;
-    const D4 low = OnSpan(LowHalf(x), Picked(c.WordsX, k, 0), Picked(c.WordsY, k, 0),
-                          Picked(c.WordsSlope, k, 0));
-    const D4 high = OnSpan(HighHalf(x), Picked(c.WordsX, k, 4), Picked(c.WordsY, k, 4),
-                           Picked(c.WordsSlope, k, 4));
+    if (!c.SameKeysAsPrevious) found = Find(c, x);
+    const I8 k = found.Segments;
+    // OnSpan's value, its NaN already settled by the distance.
+    const D4 low = Picked(c.WordsY, k, 0) + found.Low * Picked(c.WordsSlope, k, 0);
+    const D4 high = Picked(c.WordsY, k, 4) + found.High * Picked(c.WordsSlope, k, 4);
     return Rounded(low, high);
   }
   if (c.Kind == BlockCurve::Form::Segmented) return Rounded(Segmented(c, x, 0), Segmented(c, x, 4));
@@ -187,13 +209,13 @@ APE_BLOCK_STEP Words LowByte(F8 v) {
 }
 
 // The colour (A8R8G8B8) of the alpha, red, green and blue curves (curves[1] to curves[4]) at x,
-// after curves[0] was sampled at x with `segments`. Sampled in that order, one statement each: a
-// curve may take the segments the one before it found.
-APE_BLOCK_STEP Words Color(const BlockCurve (&curves)[5], F8 x, I8& segments) {
-  const Words alpha = LowByte(Sample(curves[1], x, segments));
-  const Words red = LowByte(Sample(curves[2], x, segments));
-  const Words green = LowByte(Sample(curves[3], x, segments));
-  const Words blue = LowByte(Sample(curves[4], x, segments));
+// after curves[0] was sampled at x with `found`. Sampled in that order, one statement each: a
+// curve may take what the one before it found.
+APE_BLOCK_STEP Words Color(const BlockCurve (&curves)[5], F8 x, SegmentLookup& found) {
+  const Words alpha = LowByte(Sample(curves[1], x, found));
+  const Words red = LowByte(Sample(curves[2], x, found));
+  const Words green = LowByte(Sample(curves[3], x, found));
+  const Words blue = LowByte(Sample(curves[4], x, found));
   return alpha << 24 | red << 16 | green << 8 | blue;
 }
 

@@ -41,11 +41,11 @@ APE_BLOCK_STEP void TakeLooks(const BlockStep& step, const BlockCurve* slidingSi
   l.Updates = l.Dies ? I8{} : l.Updates;
   const F8 x = l.Age / l.Lifespan;
   l.NormalizedAge = x;
-  I8 segments{};
+  SegmentLookup found;
   // The main size curve first: a colour curve may take the segments it finds.
-  (void)Sample(step.Curves[0], x, segments);
-  l.Color = Color(step.Curves, x, segments);
-  I8 own{};
+  (void)Sample(step.Curves[0], x, found);
+  l.Color = Color(step.Curves, x, found);
+  SegmentLookup own;
   const F8 offset = slidingSize ? Sample(*slidingSize, x, own) : Floats(0.0f);
   const F8 size = offset + l.SizeMultiplier + l.AttachSize;
   l.Size = size < 0.0f ? Floats(0.0f) : size;

@@ -132,14 +132,14 @@ APE_BLOCK_STEP void Evaluate(const PairLanes& lanes, float strength, int count, 
         apart & Covers(lanes.HasAttraction, lanes.AttractionMinimum, lanes.AttractionMaximum, r);
     I8 acts = (repels & 1) | (attracts & 2);
     std::memcpy(b->Acts + base, &acts, sizeof(acts));
-    I8 segments{};
+    SegmentLookup found;
     // direction * value * strength, multiplied in that order.
     const F8 s = Floats(strength);
-    const F8 repulsion = Sample(lanes.Repulsion, r, segments);
+    const F8 repulsion = Sample(lanes.Repulsion, r, found);
     Store(x * repulsion * s, b->RepulsionX + base);
     Store(y * repulsion * s, b->RepulsionY + base);
     Store(z * repulsion * s, b->RepulsionZ + base);
-    const F8 attraction = Sample(lanes.Attraction, r, segments);
+    const F8 attraction = Sample(lanes.Attraction, r, found);
     Store(x * attraction * s, b->AttractionX + base);
     Store(y * attraction * s, b->AttractionY + base);
     Store(z * attraction * s, b->AttractionZ + base);

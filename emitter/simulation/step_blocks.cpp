@@ -96,10 +96,10 @@ APE_BLOCK_STEP I8 UpdateLook(const BlockStep& step, Particle* records, Words (&l
   const I8 update = lives.Live & ~dies & ~kept;
   const F8 normalizedAge = age / lifespan;
 
-  I8 segments{};
-  F8 size = Sample(step.Curves[0], normalizedAge, segments) * AsFloats(lead[3]);
+  SegmentLookup found;
+  F8 size = Sample(step.Curves[0], normalizedAge, found) * AsFloats(lead[3]);
   size = size < 0.0f ? Floats(0.0f) : size;
-  const Words color = Color(step.Curves, normalizedAge, segments);
+  const Words color = Color(step.Curves, normalizedAge, found);
 
   // Updated lanes take the new values, dying lanes only the cleared flag.
   lead[1] = Keep(update, normalizedAge, lead[1]);
@@ -299,13 +299,16 @@ void CatchUpPlain(const BlockStep& step, Particle* records, unsigned named, bool
 const auto kUpdate = blocks::Choose(&UpdateAvx2, &UpdatePlain);
 const auto kCatchUp = blocks::Choose(&CatchUpAvx2, &CatchUpPlain);
 
-// A permuted curve whose key x's equal the previous permuted curve's takes its segments.
+// A permuted curve whose key x's and segment starts equal the previous permuted curve's takes
+// what that one found.
 void ShareSegments(BlockCurve (&curves)[5]) {
   const BlockCurve* previous = nullptr;
   for (BlockCurve& curve : curves) {
     if (!curve.Permuted) continue;
-    curve.SameKeysAsPrevious = previous != nullptr && previous->Keys == curve.Keys &&
-                               std::memcmp(previous->KeyX, curve.KeyX, sizeof(curve.KeyX)) == 0;
+    curve.SameKeysAsPrevious =
+        previous != nullptr && previous->Keys == curve.Keys &&
+        std::memcmp(previous->KeyX, curve.KeyX, sizeof(curve.KeyX)) == 0 &&
+        std::memcmp(previous->WordsX, curve.WordsX, sizeof(curve.WordsX)) == 0;
     previous = &curve;
   }
 }

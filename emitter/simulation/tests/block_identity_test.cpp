@@ -12,6 +12,7 @@
 #include <random>
 
 #include "emitter/block_variant.h"
+#include "emitter/simulation/block_curves.h"
 #include "emitter/tests/emitter_fixture.h"
 
 namespace {
@@ -39,7 +40,7 @@ class Draws {
   // One of the curve shapes, as keys with their modes (empty: no envelope linked).
   std::vector<Key> Curve(int shape) {
     std::vector<Key> keys;
-    const int counts[] = {0, 1, 3, 6, 12, 12, 4, 4, 3, 5};
+    const int counts[] = {0, 1, 3, 6, 12, 12, 4, 4, 3, 5, 3};
     for (int k = 0; k < counts[shape]; ++k) {
       float x = static_cast<float>(k) / static_cast<float>(counts[shape] - 1 + (k == 0));
       if (shape == 5 && k > 0) x = x * x;                             // uneven: searched
@@ -47,7 +48,9 @@ class Draws {
       if (shape == 8) x = k == 0 ? -3e38f : k == 1 ? 1e-45f : 3e38f;  // extreme x's
       const float y = shape == 8 ? (k == 1 ? -3e38f : 3e38f) : Uniform(-300.0f, 300.0f);
       const Mode mode = shape == 6 ? Mode::Step : shape == 7 ? Mode::Smooth : Mode::Linear;
-      keys.push_back({x, shape == 9 && k % 2 == 0 ? -0.0f : y, mode});
+      // Ends at -0: a NaN or infinite x must give that sign on its held end.
+      const bool negativeZero = (shape == 9 || shape == 10) && k % 2 == 0;
+      keys.push_back({x, negativeZero ? -0.0f : y, mode});
     }
     return keys;
   }
@@ -58,7 +61,7 @@ class Draws {
     p.Attached = Chance(rare);
     p.Sliding = Chance(rare);
     p.PendingSteps = Chance(rare) ? 2 + Pick(2) : 1;
-    p.Lifespan = Chance(0.02) ? 0.0f : Uniform(0.5f, 4.0f);
+    p.Lifespan = Chance(0.05) ? 0.0f : Uniform(0.5f, 4.0f);  // 0: a NaN or infinite age
     const float ages[] = {0.0f, p.Lifespan, p.Lifespan * 1.01f, Uniform(0.0f, p.Lifespan)};
     p.Age = ages[Chance(0.9) ? 3 : Pick(3)];
     p.NormalizedAge = Value(1.0f);
@@ -120,7 +123,7 @@ class BlockRound : public EmitterHost {
     int shape = 0;
     for (int link : links) {
       // Often the shape before, whose key x's are the same: lanes then share their segments.
-      shape = draw.Chance(0.3) ? shape : draw.Pick(10);
+      shape = draw.Chance(0.3) ? shape : draw.Pick(11);
       const std::vector<Key> keys = draw.Curve(shape);
       if (keys.empty()) continue;
       Tev_EnvelopeStorage* envelope = SetEnvelope(link, {});
@@ -294,6 +297,39 @@ TEST(BlockIdentity, BlocksLeaveEveryRecordAsThePerRecordUpdateDoes) {
   EXPECT_GT(collidingRoundsWithBlocksAndHits, 20);
   EXPECT_GT(roundsWithSlides, 30);
   EXPECT_GT(slides, 1000);
+}
+
+// The curve lanes at the x's where a slip would show: non-finite x's on held ends of -0 and of
+// extreme y's, key x's, between them and beyond them. Every lane must give the sampler's bits.
+TEST(BlockIdentity, CurveLanesGiveTheSamplersBitsForEveryX) {
+  const struct {
+    const char* name;
+    std::vector<Key> keys;
+  } curves[] = {
+      {"ends at -0", {{0.0f, -0.0f}, {0.5f, 7.0f}, {1.0f, -0.0f}}},
+      {"one key at -0", {{0.25f, -0.0f}}},
+      {"extreme keys", {{-3e38f, 3e38f}, {1e-45f, -3e38f}, {3e38f, 3e38f}}},
+      {"equal key x's", {{0.0f, 1.0f}, {0.5f, 2.0f}, {0.5f, -4.0f}}},
+      {"step spans", {{0.0f, 1.0f, Mode::Step}, {0.5f, 2.0f, Mode::Step}, {1.0f, -0.0f}}},
+      {"six keys", {{0, 1}, {0.2f, -2}, {0.4f, 3}, {0.6f, -0.0f}, {0.8f, 5}, {1, -0.0f}}},
+  };
+  const sim::F8 xs[] = {{kNaN, kInf, -kInf, -0.0f, 0.0f, 1e-45f, 0.25f, 0.5f},
+                        {0.7f, 1.0f, 1.5f, -1.0f, 3e38f, -3e38f, 0.49999997f, 0.2f}};
+  for (const auto& curve : curves) {
+    SCOPED_TRACE(curve.name);
+    Tev_EnvelopeStorage envelope;
+    envelope.SetKeys(curve.keys);
+    envelope.Initialize();
+    const EnvelopeSampler view = envelope.GetSampler();
+    sim::BlockCurve lanes;
+    sim::PrepareCurve(view, &lanes);
+    for (const sim::F8& x : xs) {
+      sim::SegmentLookup found;
+      const sim::F8 y = sim::Sample(lanes, x, found);
+      for (int k = 0; k < 8; ++k)
+        EXPECT_TRUE(Same(y[k], view.At(x[k]))) << "x " << x[k] << ": " << y[k];
+    }
+  }
 }
 
 // CI runs this suite a second time with APE_PLAIN_BLOCKS set: it must then run the plain build.
