@@ -177,7 +177,9 @@ void SceneBuilder::SetEnvelopeKeys(Qen_Channel* channel, const Json& keys, const
                     key.size() == 3 ? ReadMode(key[2], at.Index(2)) : fallback});
   }
   NoteKeyMistakes(list, path, &scene_->LoadWarnings);
-  static_cast<Tev_EnvelopeStorage*>(channel)->SetKeys(list);
+  auto* envelope = static_cast<Tev_EnvelopeStorage*>(channel);
+  envelope->SetKeys(list);
+  envelopes_.push_back(envelope);
 }
 
 void SceneBuilder::ConfigureTexture(Qen_Channel* channel, const Json& definition,

@@ -137,6 +137,7 @@ Qen_Channel* SceneMaker::Envelope(const std::vector<EnvelopeKey>& keys, const st
     list.push_back({key.X, key.Y, Tev_EnvelopeStorage::Interpolation::Linear});
   auto* envelope = static_cast<Tev_EnvelopeStorage*>(Make("EnvelopeStorage", name));
   envelope->SetKeys(list);
+  envelope->Initialize();  // prepared for quick lookups (see SceneBuilder::Build)
   return envelope;
 }
 

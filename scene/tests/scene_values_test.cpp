@@ -35,7 +35,9 @@ std::string Describe(Qen_Channel* channel) {
     for (int row = 0; row < 4; ++row)
       for (int column = 0; column < 4; ++column) put(m.m[row][column]);
   } else if (auto* envelope = dynamic_cast<Tev_EnvelopeStorage*>(channel)) {
-    text << "envelope";
+    // Loaded keys are final: the scene prepares each envelope's lookups once.
+    const bool prepared = envelope->GetSampler().GetLookup() != EnvelopeSampler::Lookup::General;
+    text << (prepared ? "prepared envelope" : "envelope");
     for (float x : {0.25f, 0.5f}) put(envelope->GetEnvelopeValue(x));
   } else {
     text << "other";
@@ -90,9 +92,12 @@ TEST_F(SceneValueTest, EveryKindOfValueBecomesTheRightChannel) {
        "matrix 1 0 0 0 0 0 -1 0 0 1 0 0 0 0 0 1"},
       {"XThenY", R"({"Emitter Motion": {"rotation": [90, 90, 0]}})", kLinkEmitterMotion, "matrix 0 0 -1 0 1 0 0 0 0 -1 0 0 0 0 0 1"},
       // Keys sorted by x; "step" holds until the next key, and the first key's mode governs its span.
-      {"EnvelopeList", R"({"Size Envelope": [[1, 10], [0, 0]]})", kLinkSizeEnvelope, "envelope 2.5 5"},
+      {"EnvelopeList", R"({"Size Envelope": [[1, 10], [0, 0]]})", kLinkSizeEnvelope, "prepared envelope 2.5 5"},
       {"EnvelopeObject", R"({"Green Color Envelope": {"keys": [[0, 0], [1, 100, "linear"]], "interpolation": "step"}})",
-       kLinkGreenColorEnvelope, "envelope 0 0"},
+       kLinkGreenColorEnvelope, "prepared envelope 0 0"},
+      // Smooth spans are sampled key by key, prepared or not.
+      {"SmoothEnvelope", R"({"Sliding Size Offset Envelope": {"keys": [[0, 0], [1, 8]], "interpolation": "smooth"}})",
+       kLinkSlidingSizeOffsetEnvelope, "envelope 1.25 4"},
       // Per-second values, converted with the emitter's logic rate (per step, or per step squared
       // for accelerations), at every key when animated.
       {"PerSecondSquared", R"({"Logic Updates Per Second": 60, "GlobalForce": {"per_second_squared": [0, -9.8, 0]}})",
@@ -158,7 +163,7 @@ TEST_F(SceneValueTest, PerSecondAttractorAndSmokeSettingsEqualTheirPerStepForms)
            R"({"per_second_squared": [[0, 2.5], [1, 0]]})"),
       seen(R"({"keys": [[0, 0.002], [1, 0.004]]})", "-0.001", "0.003", "[[0, 0.001], [1, 0]]"));
   EXPECT_EQ(seen("0.002", "0", "0.003", "[[0, 0.001], [1, 0]]"),
-            "20 0 value 0.003 envelope 0.00075 0.0005");
+            "20 0 value 0.003 prepared envelope 0.00075 0.0005");
 }
 
 TEST_F(SceneValueTest, ChannelsAreLinkedByNameInlineAndInListsInOrder) {
