@@ -97,8 +97,9 @@ bool CopyLinkValue(const apescene::Scene& source, apescene::Scene& live, const L
     static_cast<Qen_MatrixChannel*>(to)->SetMatrix(
         static_cast<Qen_MatrixChannel*>(from)->GetMatrix());
   } else {
-    static_cast<Tev_EnvelopeStorage*>(to)->SetKeys(
-        static_cast<Tev_EnvelopeStorage*>(from)->GetKeys());
+    auto* envelope = static_cast<Tev_EnvelopeStorage*>(to);
+    envelope->SetKeys(static_cast<Tev_EnvelopeStorage*>(from)->GetKeys());
+    envelope->Initialize();  // prepared again, as the scene prepared it when loaded
   }
   return true;
 }
