@@ -16,6 +16,7 @@
 #include "scene/procedural_images.h"
 #include "scene/scene_builder.h"
 #include "scene/scene_error.h"
+#include "scene/scene_maker.h"
 
 namespace apescene {
 namespace {
@@ -177,9 +178,7 @@ void SceneBuilder::SetEnvelopeKeys(Qen_Channel* channel, const Json& keys, const
                     key.size() == 3 ? ReadMode(key[2], at.Index(2)) : fallback});
   }
   NoteKeyMistakes(list, path, &scene_->LoadWarnings);
-  auto* envelope = static_cast<Tev_EnvelopeStorage*>(channel);
-  envelope->SetKeys(list);
-  envelopes_.push_back(envelope);
+  SetEnvelope(channel, list);
 }
 
 void SceneBuilder::ConfigureTexture(Qen_Channel* channel, const Json& definition,

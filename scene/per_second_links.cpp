@@ -13,6 +13,7 @@
 #include "scene/link_reference.h"
 #include "scene/scene_builder.h"
 #include "scene/scene_error.h"
+#include "scene/scene_maker.h"
 
 namespace apescene {
 namespace {
@@ -180,7 +181,7 @@ Qen_Channel* SceneBuilder::ResolvePerSecond(Qen_Channel* owner, int index, const
         k.Y *= scale;
         if (!std::isfinite(k.Y)) return false;
       }
-      envelope->SetKeys(keys);
+      SetEnvelope(channel, keys);
       return true;
     };
   }

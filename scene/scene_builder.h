@@ -18,7 +18,6 @@
 
 class PluginLoader;
 class Qen_Channel;
-class Tev_EnvelopeStorage;
 
 namespace apescene {
 
@@ -113,8 +112,6 @@ class SceneBuilder {
     std::function<bool(float)> Apply;  // scales and sets; false when out of range
   };
   std::vector<PendingPerSecond> pending_;
-  // Every envelope the scene sets keys on, prepared for quick lookups once the keys are final.
-  std::vector<Tev_EnvelopeStorage*> envelopes_;
 
   Scene* scene_;
   PluginLoader* loader_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "channels/envelope/envelope_storage.h"
 #include "host/link_channels.h"
 #include "host/plugin_loader.h"
 #include "scene/file_reading.h"
@@ -89,10 +88,6 @@ void SceneBuilder::Build(const Json& root) {
 
   if (const Json* channels = Find(root, "channels")) ReadChannels(*channels, path.Key("channels"));
   FinishPerSecond();
-  // Prepared now, an envelope the emitter does not initialize itself (the attached and sliding
-  // offsets) is sampled through its prepared segments rather than searched key by key: the same
-  // values, found sooner.
-  for (Tev_EnvelopeStorage* envelope : envelopes_) envelope->Initialize();
   scene_->Animate(0.0);
 }
 

@@ -135,9 +135,8 @@ Qen_Channel* SceneMaker::Envelope(const std::vector<EnvelopeKey>& keys, const st
   std::vector<Tev_EnvelopeStorage::Key> list;
   for (const EnvelopeKey& key : keys)
     list.push_back({key.X, key.Y, Tev_EnvelopeStorage::Interpolation::Linear});
-  auto* envelope = static_cast<Tev_EnvelopeStorage*>(Make("EnvelopeStorage", name));
-  envelope->SetKeys(list);
-  envelope->Initialize();  // prepared for quick lookups (see SceneBuilder::Build)
+  Qen_Channel* envelope = Make("EnvelopeStorage", name);
+  SetEnvelope(envelope, list);
   return envelope;
 }
 
@@ -344,6 +343,13 @@ void SetVector(Qen_Channel* vector, const D3DXVECTOR3& value) {
 void SetMatrix(Qen_Channel* matrix, const Transform& transform) {
   As<Qen_MatrixChannel>(matrix, kMatrixGuid, "Matrix", "SetMatrix")
       ->SetMatrix(ComposeTransform(transform));
+}
+
+void SetEnvelope(Qen_Channel* envelope, const std::vector<Tev_EnvelopeStorage::Key>& keys) {
+  auto* storage =
+      As<Tev_EnvelopeStorage>(envelope, kEnvelopeStorageGuid, "EnvelopeStorage", "SetEnvelope");
+  storage->SetKeys(keys);
+  storage->Initialize();
 }
 
 }  // namespace apescene

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "channels/envelope/envelope_storage.h"
 #include "platform/d3d9_types.h"
 #include "platform/d3dx_math.h"
 #include "scene/image.h"
@@ -138,5 +139,8 @@ class SceneMaker {
 void SetValue(Qen_Channel* value, float number);                  // a Value channel
 void SetVector(Qen_Channel* vector, const D3DXVECTOR3& value);    // a Value Vector channel
 void SetMatrix(Qen_Channel* matrix, const Transform& transform);  // a Matrix channel
+// An EnvelopeStorage channel's keys, its lookups prepared at once: the emitter prepares only its
+// five main curves, and an offset curve left unprepared is searched key by key at every sample.
+void SetEnvelope(Qen_Channel* envelope, const std::vector<Tev_EnvelopeStorage::Key>& keys);
 
 }  // namespace apescene

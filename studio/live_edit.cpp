@@ -7,6 +7,7 @@
 #include "host/link_channels.h"
 #include "host/qen_channel.h"
 #include "host/type_guids.h"
+#include "scene/scene_maker.h"
 
 namespace apestudio {
 namespace {
@@ -97,9 +98,7 @@ bool CopyLinkValue(const apescene::Scene& source, apescene::Scene& live, const L
     static_cast<Qen_MatrixChannel*>(to)->SetMatrix(
         static_cast<Qen_MatrixChannel*>(from)->GetMatrix());
   } else {
-    auto* envelope = static_cast<Tev_EnvelopeStorage*>(to);
-    envelope->SetKeys(static_cast<Tev_EnvelopeStorage*>(from)->GetKeys());
-    envelope->Initialize();  // prepared again, as the scene prepared it when loaded
+    apescene::SetEnvelope(to, static_cast<Tev_EnvelopeStorage*>(from)->GetKeys());
   }
   return true;
 }
