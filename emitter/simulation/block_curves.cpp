@@ -39,8 +39,8 @@ void PrepareCurve(const EnvelopeSampler& view, BlockCurve* curve) {
     curve->Slope[i] = s.Slope;
     curve->Low[i] = s.Low;
     curve->High[i] = s.High;
-    // The held ends give their y (or the NaN OnSpan turns into it); a span between equal key x's
-    // is never taken.
+    // The held ends give their y (OnSpan turns a non-finite x's NaN into it; a permuted curve's
+    // Distance makes none); a span between equal key x's is never taken.
     const bool interior = i > 0 && i < curve->Keys && keyX[i - 1] < keyX[i];
     if (interior && !StaysInRange(s, keyX[i - 1], keyX[i])) curve->Clampless = false;
   }

@@ -42,7 +42,7 @@ APE_BLOCK_STEP void TakeLooks(const BlockStep& step, const BlockCurve* slidingSi
   const F8 x = l.Age / l.Lifespan;
   l.NormalizedAge = x;
   SegmentLookup found;
-  // The main size curve first: a colour curve may take the segments it finds.
+  // The main size curve first: a colour curve may take what its lookup finds.
   (void)Sample(step.Curves[0], x, found);
   l.Color = Color(step.Curves, x, found);
   SegmentLookup own;
