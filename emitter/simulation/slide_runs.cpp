@@ -25,7 +25,7 @@ namespace {
 struct SlideLanes {
   Vec8 Position, Velocity, AttractorForce, SurfaceNormal;
   F8 SpinAngle, SpinSpeed;
-  I8 Updates;  // owed; 0 for no record, and for a record that dies in its first update
+  I8 Updates;  // owed, then run; 0 for no record, and for a record that dies in its first update
   F8 Age, Lifespan, SizeMultiplier, AttachSize;
   F8 NormalizedAge, Size;
   Words Color;
@@ -101,12 +101,24 @@ APE_BLOCK_STEP void StayOnSurface(const BlockStep& step, const SegmentHits& hits
   n = Pick(hits.Hit, normal, n);
 }
 
+// The lanes whose words are the same in a and b, bit for bit.
+APE_BLOCK_STEP I8 Same(F8 a, F8 b) {
+  return __builtin_bit_cast(Words, a) == __builtin_bit_cast(Words, b);
+}
+APE_BLOCK_STEP I8 Same(const Vec8& a, const Vec8& b) {
+  return Same(a.x, b.x) & Same(a.y, b.y) & Same(a.z, b.z);
+}
+
 // Two groups at a time, stage by stage: each update is one long chain of square roots and
 // divisions, and the two groups' chains overlap.
 constexpr int kGroups = 2;
 
 // Every update the groups' lanes owe, `most` the largest: forces, speed limit, collision, move,
-// attractors (none for a sliding record immune to them) and spin.
+// attractors (none for a sliding record immune to them) and spin. An update is a function of the
+// lane's position, velocity, attractor force and spin angle (the age and the step's facts stay as
+// they are, and the surface normal it writes is not read back): one that leaves each of them as it
+// was, bit for bit, would leave them so again, so such a lane is done. A spark at rest on the
+// floor is, from its second update on.
 APE_BLOCK_STEP void Slide(const BlockStep& step, SlideLanes (&l)[kGroups], int most) {
   const float s = step.Scale;
   const bool attracted = step.AttractorCount > 0 && !step.SlidingImmunity;
@@ -133,15 +145,24 @@ APE_BLOCK_STEP void Slide(const BlockStep& step, SlideLanes (&l)[kGroups], int m
       p[g] = {p[g].x + v[g].x, p[g].y + v[g].y, p[g].z + v[g].z};
       const Vec8 force = attracted ? AttractorForces(step.Attractors, step.AttractorCount, p[g])
                                    : Vec8{zero, zero, zero};
+      I8 still =
+          Same(p[g], l[g].Position) & Same(v[g], l[g].Velocity) & Same(force, l[g].AttractorForce);
       l[g].Position = Pick(running[g], p[g], l[g].Position);
       l[g].Velocity = Pick(running[g], v[g], l[g].Velocity);
       l[g].SurfaceNormal = Pick(running[g], normal[g], l[g].SurfaceNormal);
       l[g].AttractorForce = Pick(running[g], force, l[g].AttractorForce);
       if (step.Spin) {
         const F8 angle = Spun(l[g].SpinAngle, l[g].SpinSpeed, s);
+        still &= Same(angle, l[g].SpinAngle);
         l[g].SpinAngle = running[g] ? angle : l[g].SpinAngle;
       }
+      // Done: it owes no more than it ran.
+      l[g].Updates = running[g] & still ? I8{} + (n + 1) : l[g].Updates;
     }
+    if (n + 1 == most) break;
+    Words more{};
+    for (int g = 0; g < kGroups; ++g) more |= __builtin_bit_cast(Words, l[g].Updates > n + 1);
+    if (!Any(more)) break;
   }
 }
 
@@ -196,9 +217,10 @@ void RunGroups(Tev_AdvancedParticleEmitter& e, const BlockStep& step, const Bloc
     group.SpinAngle[lane] = p.SpinAngle;
     group.SpinSpeed[lane] = p.SpinSpeed;
     group.Updates[lane] = runs[k].Updates;
-    e.Step.SlideUpdates += runs[k].Updates;
   }
   kSlide(step, slidingSize, lanes);
+  for (const SlideLanes& group : lanes)
+    for (int lane = 0; lane < 8; ++lane) e.Step.SlideUpdates += group.Updates[lane];
   e.VerticesDirty = true;  // every record was active when its first update began
   for (int k = 0; k < count; ++k) {
     const SlideLanes& group = lanes[k / 8];

@@ -296,11 +296,65 @@ TEST(BlockIdentity, BlocksLeaveEveryRecordAsThePerRecordUpdateDoes) {
   EXPECT_GT(roundsWithBlocks, 50);
   EXPECT_GT(collidingRoundsWithBlocksAndHits, 20);
   EXPECT_GT(roundsWithSlides, 30);
-  EXPECT_GT(slides, 1000);
+  EXPECT_GT(slides, 500);
 }
 
 // The curve lanes at the x's where a slip would show: non-finite x's on held ends of -0 and of
 // extreme y's, key x's, between them and beyond them. Every lane must give the sampler's bits.
+// Sparks on the floor owing up to hundreds of updates (newborns that landed while catching up).
+// A record at rest stops running them, since they would leave it as it is; any other keeps
+// running all it owes.
+TEST(BlockIdentity, SlidingRecordsStopOnlyWhenAtRest) {
+  const struct {
+    const char* Name;
+    D3DXVECTOR3 Force, Velocity;
+    bool Spin, Rests;
+  } rows[] = {
+      {"landing, at rest under gravity", {0.0f, -0.01f, 0.0f}, {0.0f, -0.3f, 0.0f}, false, true},
+      {"zeros of either sign", {-0.0f, -0.01f, -0.0f}, {-0.0f, -0.3f, 0.0f}, false, true},
+      {"gliding at a steady speed", {0.0f, -0.01f, 0.0f}, {0.002f, -0.3f, 0.0f}, false, false},
+      {"drawn along by slanted gravity", {1e-6f, -0.01f, 0.0f}, {0.0f, -0.3f, 0.0f}, false, false},
+      {"at rest but spinning", {0.0f, -0.01f, 0.0f}, {0.0f, -0.3f, 0.0f}, true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    constexpr int kCount = 37;
+    BlockRound host;
+    host.LinkBasics(static_cast<float>(kCount), 50.0f, 0.0f);
+    host.SetVector(kLinkGlobalForce, row.Force);
+    if (row.Spin) host.SetValues(kLinkSpinSpeedMin, 0.1f, kLinkSpinSpeedMax, 0.2f);
+    auto* manager = host.Link(*host.emitter, kLinkMultiCollisionManager,
+                              host.Make<Tev_MultiCollisionManager>());
+    manager->AddPlane(kZero, kUp);
+    host.SetValues(kLinkAttachRate, 0.5f, kLinkBounceRate, 0.5f, kLinkAttachedSlideRate, 1.0f,
+                   kLinkAttachedSlidingHeight, 0.005f);
+    host.Start();
+    host.RunFrame(0.0);
+    std::vector<Particle> pool(kCount);
+    std::int64_t owed = 0;
+    for (int i = 0; i < kCount; ++i) {
+      Particle& p = pool[static_cast<std::size_t>(i)];
+      p.Active = p.Sliding = true;
+      p.Lifespan = 10.0f;
+      p.Age = 1.0f;
+      p.SpinSpeed = 0.1f;
+      p.Position = {0.1f * static_cast<float>(i), 0.005f + 0.01f * static_cast<float>(i % 5), 0.0f};
+      p.Velocity = row.Velocity;
+      p.SurfaceNormal = kUp;
+      p.PendingSteps = 1 + 7 * i;
+      owed += p.PendingSteps;
+    }
+    bool drew = false;
+    host.ExpectSameStep(pool, false, &drew);
+    if (row.Rests) {
+      EXPECT_GT(host.Slides, 0);
+      EXPECT_LT(host.Slides, owed / 10);
+    } else {
+      EXPECT_EQ(host.Slides, owed);
+    }
+  }
+}
+
 TEST(BlockIdentity, CurveLanesGiveTheSamplersBitsForEveryX) {
   const struct {
     const char* name;
