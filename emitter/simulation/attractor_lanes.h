@@ -102,9 +102,10 @@ APE_BLOCK_STEP Vec4 FieldForce(const Tev_AdvPE_Attractor::Field& f, D4 px, D4 py
 }
 
 // The sum of the fields' forces at p, as the attractor stage gathers it: fields are taken only at
-// finite positions, and other lanes get no force.
+// finite positions, and other lanes get no force. `bounded`: no field's force at a finite position
+// can leave the float range (each is then as the clamp would leave it).
 APE_BLOCK_STEP Vec8 AttractorForces(const Tev_AdvPE_Attractor::Field* fields, int count,
-                                    const Vec8& p) {
+                                    const Vec8& p, bool bounded) {
   F8 fx = Floats(0.0f), fy = Floats(0.0f), fz = Floats(0.0f);
   if (count == 0) return {fx, fy, fz};
   const I8 finite = Finite(p.x) & Finite(p.y) & Finite(p.z);
@@ -118,7 +119,8 @@ APE_BLOCK_STEP Vec8 AttractorForces(const Tev_AdvPE_Attractor::Field* fields, in
     const F8 zero = Floats(0.0f);
     F8 gx = Rounded(low.x, high.x), gy = Rounded(low.y, high.y), gz = Rounded(low.z, high.z);
     // Most forces are finite: one test spares them the clamp.
-    if (Any(__builtin_bit_cast(Words, (gx - gx != 0.0f) | (gy - gy != 0.0f) | (gz - gz != 0.0f)))) {
+    if (!bounded &&
+        Any(__builtin_bit_cast(Words, (gx - gx != 0.0f) | (gy - gy != 0.0f) | (gz - gz != 0.0f)))) {
       gx = FiniteFloats(gx);
       gy = FiniteFloats(gy);
       gz = FiniteFloats(gz);

@@ -143,7 +143,8 @@ APE_BLOCK_STEP void Slide(const BlockStep& step, SlideLanes (&l)[kGroups], int m
     }
     for (int g = 0; g < kGroups; ++g) {
       p[g] = {p[g].x + v[g].x, p[g].y + v[g].y, p[g].z + v[g].z};
-      const Vec8 force = attracted ? AttractorForces(step.Attractors, step.AttractorCount, p[g])
+      const Vec8 force = attracted ? AttractorForces(step.Attractors, step.AttractorCount, p[g],
+                                                     step.AttractorsBounded)
                                    : Vec8{zero, zero, zero};
       I8 still =
           Same(p[g], l[g].Position) & Same(v[g], l[g].Velocity) & Same(force, l[g].AttractorForce);

@@ -5,6 +5,7 @@
 // plain instruction set) do the same IEEE operations: vectors only widen them.
 #include "emitter/simulation/step_blocks.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -156,7 +157,8 @@ APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 up
   const F8 py = AsFloats(place[3]) + vy;
   const F8 pz = AsFloats(place[4]) + vz;
 
-  const Vec8 f = AttractorForces(step.Attractors, step.AttractorCount, {px, py, pz});
+  const Vec8 f =
+      AttractorForces(step.Attractors, step.AttractorCount, {px, py, pz}, step.AttractorsBounded);
   const F8 fx = f.x, fy = f.y, fz = f.z;
 
   F8 lookX = Floats(step.LookAt.x), lookY = Floats(step.LookAt.y), lookZ = Floats(step.LookAt.z);
@@ -313,6 +315,19 @@ void ShareSegments(BlockCurve (&curves)[5]) {
   }
 }
 
+// Whether the field's force at every finite position is finite and within the float range, so
+// that the lanes need no clamp: its strengths finite and its falloff bounded. (A centre or axis
+// that is not finite gives a zero falloff or direction, and so a zero force.) Each unit direction
+// comes out at most a hair longer than 1; the factor 2 covers that.
+bool BoundedField(const Tev_AdvPE_Attractor::Field& f) {
+  const double minimum = f.MinimumRadius;
+  if (!f.Linear && !(minimum > 0.0)) return false;
+  const double falloff = f.Linear ? 1.0 : 1.0 / (minimum * minimum);
+  const double strengths =
+      std::fabs(static_cast<double>(f.Strength)) + std::fabs(static_cast<double>(f.VortexStrength));
+  return strengths * falloff * 2.0 < FLT_MAX;
+}
+
 }  // namespace
 
 bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step) {
@@ -341,6 +356,8 @@ bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step) {
   ShareSegments(step->Curves);
   step->Attractors = e.Step.Attractors.data();
   step->AttractorCount = static_cast<int>(e.Step.Attractors.size());
+  step->AttractorsBounded =
+      std::all_of(e.Step.Attractors.begin(), e.Step.Attractors.end(), BoundedField);
   return true;
 }
 

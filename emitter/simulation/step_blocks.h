@@ -33,6 +33,7 @@ struct BlockStep {
   BlockCurve Curves[5];          // size, alpha, red, green, blue
   const Tev_AdvPE_Attractor::Field* Attractors = nullptr;
   int AttractorCount = 0;
+  bool AttractorsBounded = false;  // no field's force needs the clamp to the float range
   // Probed along each record's motion when the collision stage runs (null otherwise); the probe
   // reaches SlidingHeight past the step's motion.
   Tev_MultiCollisionManager* Collider = nullptr;

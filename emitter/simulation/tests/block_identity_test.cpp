@@ -6,6 +6,8 @@
 // colliders (some records hitting them) must leave every record, the collision outputs and rand()
 // the same bit for bit.
 #include <array>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -352,6 +354,50 @@ TEST(BlockIdentity, SlidingRecordsStopOnlyWhenAtRest) {
     } else {
       EXPECT_EQ(host.Slides, owed);
     }
+  }
+}
+
+// Fields whose force can leave the float range at some finite position: there the lanes must
+// clamp it as the attractor channel does.
+TEST(BlockIdentity, FieldsThatCanOverflowAreClamped) {
+  using Falloff = Tev_AdvPE_Attractor::Falloff;
+  const struct {
+    const char* Name;
+    Falloff Mode;
+    float MinimumRadius, Strength, VortexStrength;
+    D3DXVECTOR3 Offset;  // of the records from the centre
+  } rows[] = {
+      {"no minimum radius", Falloff::InverseSquare, 0.0f, 1.0f, 0.0f, {1e-30f, 0.0f, 0.0f}},
+      {"a negative minimum radius", Falloff::InverseSquare, -1e-3f, 1.0f, 0.0f, {1e-25f, 0, 0}},
+      {"a minimum radius too small", Falloff::InverseSquare, 1e-20f, 1.0f, 0.0f, {1e-20f, 0, 0}},
+      {"pull and swirl too strong together", Falloff::Linear, 0.0f, 1.6e38f, 3.4e38f, {1, 1, 0}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    constexpr int kCount = 16;
+    BlockRound host;
+    host.LinkBasics(static_cast<float>(kCount), 50.0f, 0.0f);
+    auto* attractor = host.Make<Tev_AdvPE_Attractor>();
+    attractor->Position = kZero;  // where the offsets stay as they are
+    attractor->FalloffMode = row.Mode;
+    attractor->MinimumRadius = row.MinimumRadius;
+    attractor->Radius = 1e30f;
+    attractor->Strength = row.Strength;
+    attractor->VortexStrength = row.VortexStrength;
+    attractor->VortexAxis = {0.0f, 0.0f, 1.0f};
+    host.emitter->AddChild(kLinkAttractors, attractor);
+    host.Start();
+    host.RunFrame(0.0);
+    std::vector<Particle> pool(kCount);
+    for (Particle& p : pool) {
+      p.Active = true;
+      p.Lifespan = 10.0f;
+      p.Position = attractor->Position + row.Offset;
+    }
+    bool drew = false;
+    EXPECT_TRUE(host.ExpectSameStep(pool, false, &drew));
+    // The force the channel gives there is clamped.
+    EXPECT_EQ(std::fabs(host.P(0).AttractorForce.x), FLT_MAX);
   }
 }
 
