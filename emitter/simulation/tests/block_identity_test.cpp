@@ -301,8 +301,6 @@ TEST(BlockIdentity, BlocksLeaveEveryRecordAsThePerRecordUpdateDoes) {
   EXPECT_GT(slides, 500);
 }
 
-// The curve lanes at the x's where a slip would show: non-finite x's on held ends of -0 and of
-// extreme y's, key x's, between them and beyond them. Every lane must give the sampler's bits.
 // Sparks on the floor owing up to hundreds of updates (newborns that landed while catching up).
 // A record at rest stops running them, since they would leave it as it is; any other keeps
 // running all it owes.
@@ -401,6 +399,8 @@ TEST(BlockIdentity, FieldsThatCanOverflowAreClamped) {
   }
 }
 
+// The curve lanes at the x's where a slip would show: non-finite x's on held ends of -0 and of
+// extreme y's, key x's, between them and beyond them. Every lane must give the sampler's bits.
 TEST(BlockIdentity, CurveLanesGiveTheSamplersBitsForEveryX) {
   const struct {
     const char* name;
