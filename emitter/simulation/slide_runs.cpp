@@ -124,6 +124,8 @@ APE_BLOCK_STEP void Slide(const BlockStep& step, SlideLanes (&l)[kGroups], int m
   const bool attracted = step.AttractorCount > 0 && !step.SlidingImmunity;
   const F8 zero = Floats(0.0f);
   for (int n = 0; n < most; ++n) {
+    // Only an update with more to come needs to know whether it left its lanes as they were.
+    const bool settling = n + 1 < most;
     I8 running[kGroups];
     Vec8 v[kGroups], p[kGroups], normal[kGroups];
     for (int g = 0; g < kGroups; ++g) {
@@ -146,21 +148,20 @@ APE_BLOCK_STEP void Slide(const BlockStep& step, SlideLanes (&l)[kGroups], int m
       const Vec8 force = attracted ? AttractorForces(step.Attractors, step.AttractorCount, p[g],
                                                      step.AttractorsBounded)
                                    : Vec8{zero, zero, zero};
-      I8 still =
-          Same(p[g], l[g].Position) & Same(v[g], l[g].Velocity) & Same(force, l[g].AttractorForce);
+      const F8 angle = step.Spin ? Spun(l[g].SpinAngle, l[g].SpinSpeed, s) : l[g].SpinAngle;
+      if (settling) {
+        const I8 still = Same(p[g], l[g].Position) & Same(v[g], l[g].Velocity) &
+                         Same(force, l[g].AttractorForce) & Same(angle, l[g].SpinAngle);
+        // Done: it owes no more than it ran.
+        l[g].Updates = running[g] & still ? I8{} + (n + 1) : l[g].Updates;
+      }
       l[g].Position = Pick(running[g], p[g], l[g].Position);
       l[g].Velocity = Pick(running[g], v[g], l[g].Velocity);
       l[g].SurfaceNormal = Pick(running[g], normal[g], l[g].SurfaceNormal);
       l[g].AttractorForce = Pick(running[g], force, l[g].AttractorForce);
-      if (step.Spin) {
-        const F8 angle = Spun(l[g].SpinAngle, l[g].SpinSpeed, s);
-        still &= Same(angle, l[g].SpinAngle);
-        l[g].SpinAngle = running[g] ? angle : l[g].SpinAngle;
-      }
-      // Done: it owes no more than it ran.
-      l[g].Updates = running[g] & still ? I8{} + (n + 1) : l[g].Updates;
+      if (step.Spin) l[g].SpinAngle = running[g] ? angle : l[g].SpinAngle;
     }
-    if (n + 1 == most) break;
+    if (!settling) break;
     Words more{};
     for (int g = 0; g < kGroups; ++g) more |= __builtin_bit_cast(Words, l[g].Updates > n + 1);
     if (!Any(more)) break;
