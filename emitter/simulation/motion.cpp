@@ -272,22 +272,26 @@ void CatchUp(Tev_AdvancedParticleEmitter& e, const sim::BlockStep& blocks, float
       owed[k] = copies[k].PendingSteps;
       running |= 1u << k;
     }
-    for (std::int32_t taken = 0; running != 0; ++taken) {
-      unsigned left = 0;
-      sim::UpdateCatchUpBlock(blocks, copies, running, kAgeing && taken == 0, ageSeconds, taken > 0,
-                              &left);
-      ++e.Step.BlocksUpdated;
-      for (int k = 0; k < lanes; ++k) {
-        const unsigned lane = 1u << k;
-        if ((running & lane) == 0) continue;
-        if ((left & lane) != 0)
-          owed[k] -= taken;
-        else if (taken + 1 >= owed[k] || !copies[k].Active)
-          owed[k] = 0;  // done, or dead: the rest would change nothing
-        else
-          continue;
+    // The first update ages the copies, samples their look and may end their lives; the rest
+    // are flights.
+    unsigned left = 0;
+    sim::UpdateCatchUpBlock(blocks, copies, running, kAgeing, ageSeconds, false, &left);
+    ++e.Step.BlocksUpdated;
+    for (int k = 0; k < lanes; ++k) {
+      const unsigned lane = 1u << k;
+      if ((left & lane) != 0) {
+        running &= ~lane;  // owes the update that hit
+      } else if (owed[k] <= 1 || !copies[k].Active) {
+        owed[k] = 0;  // done, or dead: the rest would change nothing
         running &= ~lane;
+      } else {
+        --owed[k];
       }
+    }
+    while (running != 0) {
+      unsigned hit = 0;
+      running &= ~sim::FlyBlock(blocks, copies, running, owed, &hit);
+      ++e.Step.BlocksUpdated;
     }
     for (int k = 0; k < lanes; ++k) {
       Particle& record = e.Particles[order[first + static_cast<std::size_t>(k)].second];

@@ -142,11 +142,9 @@ APE_BLOCK_STEP unsigned ProbeLanes(const BlockStep& step, const Words (&place)[8
 }
 
 // Velocity, position, forces, facing and spin of the lanes `update` names (every lane when
-// kEvery).
+// kEvery), in the tiles; whether the forces' tile changed.
 template <bool kEvery>
-APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 update,
-                                 BlockTiles& tiles, const Vec8& v) {
-  constexpr std::size_t kStride = sizeof(Particle);
+APE_BLOCK_STEP bool Advance(const BlockStep& step, I8 update, BlockTiles& tiles, const Vec8& v) {
   Words(&motion)[8] = tiles.Motion;
   Words(&place)[8] = tiles.Place;
   Words(&forces)[8] = tiles.Forces;
@@ -185,9 +183,6 @@ APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 up
   place[5] = Keep<kEvery>(update, lookX, place[5]);
   place[6] = Keep<kEvery>(update, lookY, place[6]);
   place[7] = Keep<kEvery>(update, lookZ, place[7]);
-  blocks::StoreTile(records, kStride, kMotion, motion);
-  blocks::StoreTile(records, kStride, kPlace, place);
-
   // The forces' tile is stored only when a lane's forces change (not in a step without
   // attractors whose smoke forces are already zero).
   const Words cleared{};
@@ -203,7 +198,21 @@ APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 up
     changed |= now ^ forces[w];
     forces[w] = now;
   }
-  if (Any(changed)) blocks::StoreTile(records, kStride, kForces, forces);
+  return Any(changed);
+}
+
+APE_BLOCK_STEP void StoreMotion(Particle* records, const BlockTiles& tiles, bool forces) {
+  constexpr std::size_t kStride = sizeof(Particle);
+  blocks::StoreTile(records, kStride, kMotion, tiles.Motion);
+  blocks::StoreTile(records, kStride, kPlace, tiles.Place);
+  if (forces) blocks::StoreTile(records, kStride, kForces, tiles.Forces);
+}
+
+template <bool kEvery>
+APE_BLOCK_STEP void UpdateMotion(const BlockStep& step, Particle* records, I8 update,
+                                 BlockTiles& tiles, const Vec8& v) {
+  const bool forces = Advance<kEvery>(step, update, tiles, v);
+  StoreMotion(records, tiles, forces);
 }
 
 // The lanes (bit k for lane k) of a mask as a lane vector.
@@ -298,8 +307,57 @@ void CatchUpPlain(const BlockStep& step, Particle* records, unsigned named, bool
   Update<true>(step, records, named, ageing, ageSeconds, again, &active, left);
 }
 
+// A flight of the lanes `named` names (see FlyBlock): the records' tiles stay in vectors from one
+// update to the next, and go back once the first lane stops.
+APE_BLOCK_STEP unsigned Fly(const BlockStep& step, Particle* records, unsigned named,
+                            std::int32_t* owed, unsigned* hit) {
+  *hit = 0;
+  if (named == 0) return 0;
+  constexpr std::size_t kStride = sizeof(Particle);
+  BlockTiles tiles;
+  blocks::LoadTile(records, kStride, kMotion, tiles.Motion);
+  blocks::LoadTile(records, kStride, kPlace, tiles.Place);
+  blocks::LoadTile(records, kStride, kForces, tiles.Forces);
+  I8 running = LanesOf(named);
+  I8 owing{};
+  for (int k = 0; k < 8; ++k) owing[k] = (named >> k & 1u) != 0 ? owed[k] : 0;
+  I8 ran{};
+  bool forces = false;
+  unsigned hits = 0;
+  I8 done{};
+  for (;;) {
+    const Vec8 v = Integrated(step, tiles.Motion, tiles.Place, tiles.Forces);
+    hits = step.Collider ? ProbeLanes(step, tiles.Place, v, running) : 0u;
+    const I8 update = running & ~LanesOf(hits);
+    forces |= Advance<false>(step, update, tiles, v);
+    ran -= update;  // a lane's true is -1
+    done = update & (ran >= owing);
+    if (hits != 0 || Any(__builtin_bit_cast(Words, done))) break;
+  }
+  StoreMotion(records, tiles, forces);
+  unsigned stopped = hits;
+  for (int k = 0; k < 8; ++k) {
+    if ((named >> k & 1u) == 0) continue;
+    owed[k] -= ran[k];
+    if (done[k] != 0) stopped |= 1u << k;
+  }
+  *hit = hits;
+  return stopped;
+}
+
+APE_BLOCK_AVX2 unsigned FlyAvx2(const BlockStep& step, Particle* records, unsigned named,
+                                std::int32_t* owed, unsigned* hit) {
+  return Fly(step, records, named, owed, hit);
+}
+
+unsigned FlyPlain(const BlockStep& step, Particle* records, unsigned named, std::int32_t* owed,
+                  unsigned* hit) {
+  return Fly(step, records, named, owed, hit);
+}
+
 const auto kUpdate = blocks::Choose(&UpdateAvx2, &UpdatePlain);
 const auto kCatchUp = blocks::Choose(&CatchUpAvx2, &CatchUpPlain);
+const auto kFly = blocks::Choose(&FlyAvx2, &FlyPlain);
 
 // A permuted curve whose key x's and segment starts equal the previous permuted curve's takes
 // what that one found.
@@ -371,6 +429,11 @@ void UpdateCatchUpBlock(const BlockStep& step, Particle* records, unsigned named
                         float ageSeconds, bool again, unsigned* left) {
   *left = 0;
   kCatchUp(step, records, named, ageing, ageSeconds, again, left);
+}
+
+unsigned FlyBlock(const BlockStep& step, Particle* records, unsigned named, std::int32_t* owed,
+                  unsigned* hit) {
+  return kFly(step, records, named, owed, hit);
 }
 
 }  // namespace sim
