@@ -10,6 +10,7 @@
 
 #include "channels/attractor/attractor.h"
 #include "channels/envelope/envelope_sampler.h"
+#include "emitter/simulation/resting_slides.h"
 #include "emitter/simulation/slide_runs.h"
 #include "emitter/simulation/smoke_pairs.h"
 
@@ -62,6 +63,8 @@ struct LogicStepState {
   // Sliding records' updates, left by the block step's pass to run eight records at a time after
   // it; room for one run per record is reserved before the pass.
   std::vector<SlideRun> Slides;
+  // Sliding records' states found at rest, kept from step to step.
+  RestingSlides Resting;
   // Smoke pair forces of the step; prepared only while smoke pair envelopes are linked.
   SmokePairGrid SmokePairs;
 };

@@ -13,6 +13,7 @@
 #include "emitter/simulation/facing.h"
 #include "emitter/simulation/motion_lanes.h"
 #include "emitter/simulation/plane_lanes.h"
+#include "emitter/simulation/resting_slides.h"
 #include "emitter/simulation/step_blocks.h"
 #include "emitter/simulation/vector_math.h"
 
@@ -30,6 +31,7 @@ struct SlideLanes {
   F8 NormalizedAge, Size;
   Words Color;
   I8 Dies;
+  I8 Rested;  // the lane's last update left its motion as it was
 };
 
 // The stages that depend only on the age, once for all of a record's updates: the death at the
@@ -124,7 +126,7 @@ APE_BLOCK_STEP void Slide(const BlockStep& step, SlideLanes (&l)[kGroups], int m
   const bool attracted = step.AttractorCount > 0 && !step.SlidingImmunity;
   const F8 zero = Floats(0.0f);
   for (int n = 0; n < most; ++n) {
-    // Only an update with more to come needs to know whether it left its lanes as they were.
+    // Only an update with more to come may end a lane's run.
     const bool settling = n + 1 < most;
     I8 running[kGroups];
     Vec8 v[kGroups], p[kGroups], normal[kGroups];
@@ -149,12 +151,11 @@ APE_BLOCK_STEP void Slide(const BlockStep& step, SlideLanes (&l)[kGroups], int m
                                                      step.AttractorsBounded)
                                    : Vec8{zero, zero, zero};
       const F8 angle = step.Spin ? Spun(l[g].SpinAngle, l[g].SpinSpeed, s) : l[g].SpinAngle;
-      if (settling) {
-        const I8 still = Same(p[g], l[g].Position) & Same(v[g], l[g].Velocity) &
-                         Same(force, l[g].AttractorForce) & Same(angle, l[g].SpinAngle);
-        // Done: it owes no more than it ran.
-        l[g].Updates = running[g] & still ? I8{} + (n + 1) : l[g].Updates;
-      }
+      const I8 still = Same(p[g], l[g].Position) & Same(v[g], l[g].Velocity) &
+                       Same(force, l[g].AttractorForce) & Same(angle, l[g].SpinAngle);
+      l[g].Rested = running[g] ? still : l[g].Rested;
+      // Done: it owes no more than it ran.
+      if (settling) l[g].Updates = running[g] & still ? I8{} + (n + 1) : l[g].Updates;
       l[g].Position = Pick(running[g], p[g], l[g].Position);
       l[g].Velocity = Pick(running[g], v[g], l[g].Velocity);
       l[g].SurfaceNormal = Pick(running[g], normal[g], l[g].SurfaceNormal);
@@ -168,25 +169,26 @@ APE_BLOCK_STEP void Slide(const BlockStep& step, SlideLanes (&l)[kGroups], int m
   }
 }
 
-// The groups' looks, then their updates.
+// The groups' looks, then their updates unless `atRest` (every record in a state remembered as
+// at rest: its updates would leave its motion as it is).
 APE_BLOCK_STEP void LookAndSlide(const BlockStep& step, const BlockCurve* slidingSize,
-                                 SlideLanes (&lanes)[kGroups]) {
+                                 SlideLanes (&lanes)[kGroups], bool atRest) {
   int most = 0;
   for (SlideLanes& group : lanes) {
     TakeLooks(step, slidingSize, group);
     for (int k = 0; k < 8; ++k) most = std::max(most, static_cast<int>(group.Updates[k]));
   }
-  Slide(step, lanes, most);
+  if (!atRest) Slide(step, lanes, most);
 }
 
 APE_BLOCK_AVX2 void SlideAvx2(const BlockStep& step, const BlockCurve* slidingSize,
-                              SlideLanes (&lanes)[kGroups]) {
-  LookAndSlide(step, slidingSize, lanes);
+                              SlideLanes (&lanes)[kGroups], bool atRest) {
+  LookAndSlide(step, slidingSize, lanes, atRest);
 }
 
-void SlidePlain(const BlockStep& step, const BlockCurve* slidingSize,
-                SlideLanes (&lanes)[kGroups]) {
-  LookAndSlide(step, slidingSize, lanes);
+void SlidePlain(const BlockStep& step, const BlockCurve* slidingSize, SlideLanes (&lanes)[kGroups],
+                bool atRest) {
+  LookAndSlide(step, slidingSize, lanes, atRest);
 }
 
 const auto kSlide = blocks::Choose(&SlideAvx2, &SlidePlain);
@@ -200,9 +202,11 @@ D3DXVECTOR3 Take(const Vec8& lanes, int k) {
   return {lanes.x[k], lanes.y[k], lanes.z[k]};
 }
 
-// Up to kGroups * 8 runs, lane k % 8 of group k / 8 for runs[k].
+// Up to kGroups * 8 runs, lane k % 8 of group k / 8 for runs[k]. `atRest`: every record is in a
+// state `resting` remembers; else the records left at rest are remembered, when `resting` is
+// usable.
 void RunGroups(Tev_AdvancedParticleEmitter& e, const BlockStep& step, const BlockCurve* slidingSize,
-               const SlideRun* runs, int count) {
+               const SlideRun* runs, int count, bool atRest, RestingSlides& resting) {
   SlideLanes lanes[kGroups] = {};
   for (int k = 0; k < count; ++k) {
     const Particle& p = e.Particles[runs[k].Index];
@@ -212,17 +216,19 @@ void RunGroups(Tev_AdvancedParticleEmitter& e, const BlockStep& step, const Bloc
     group.Lifespan[lane] = p.Lifespan;
     group.SizeMultiplier[lane] = p.SizeMultiplier;
     group.AttachSize[lane] = p.AttachSize;
+    group.Updates[lane] = runs[k].Updates;
+    if (atRest) continue;
     Put(group.Position, lane, p.Position);
     Put(group.Velocity, lane, p.Velocity);
     Put(group.AttractorForce, lane, p.AttractorForce);
     Put(group.SurfaceNormal, lane, p.SurfaceNormal);
     group.SpinAngle[lane] = p.SpinAngle;
     group.SpinSpeed[lane] = p.SpinSpeed;
-    group.Updates[lane] = runs[k].Updates;
   }
-  kSlide(step, slidingSize, lanes);
-  for (const SlideLanes& group : lanes)
-    for (int lane = 0; lane < 8; ++lane) e.Step.SlideUpdates += group.Updates[lane];
+  kSlide(step, slidingSize, lanes, atRest);
+  if (!atRest)
+    for (const SlideLanes& group : lanes)
+      for (int lane = 0; lane < 8; ++lane) e.Step.SlideUpdates += group.Updates[lane];
   e.VerticesDirty = true;  // every record was active when its first update began
   for (int k = 0; k < count; ++k) {
     const SlideLanes& group = lanes[k / 8];
@@ -236,14 +242,18 @@ void RunGroups(Tev_AdvancedParticleEmitter& e, const BlockStep& step, const Bloc
     p.Size = group.Size[lane];
     p.Color = group.Color[lane];
     p.SmokeForce = kZeroVector;
-    p.Position = Take(group.Position, lane);
+    if (!atRest) {
+      p.Position = Take(group.Position, lane);
+      p.Velocity = Take(group.Velocity, lane);
+      p.AttractorForce = Take(group.AttractorForce, lane);
+      p.SurfaceNormal = Take(group.SurfaceNormal, lane);
+      if (step.Spin) p.SpinAngle = group.SpinAngle[lane];
+      if (resting.Usable() && group.Rested[lane] != 0) resting.Remember(runs[k].Index, p);
+    }
     p.RenderPosition = p.Position;
-    p.Velocity = Take(group.Velocity, lane);
-    p.AttractorForce = Take(group.AttractorForce, lane);
-    p.SurfaceNormal = Take(group.SurfaceNormal, lane);
     // The facing stage of the last update.
     Face(p, p.Position, step.AlignToNormals, step.LookAtLocal, step.LookAt);
-    if (step.Spin) p.SpinAngle = p.RenderSpinAngle = group.SpinAngle[lane];
+    if (step.Spin) p.RenderSpinAngle = p.SpinAngle;
   }
 }
 
@@ -252,19 +262,33 @@ void RunGroups(Tev_AdvancedParticleEmitter& e, const BlockStep& step, const Bloc
 void RunSlides(Tev_AdvancedParticleEmitter& e, const BlockStep& step, std::vector<SlideRun>& runs) {
   // Records owing alike share a group, so that few lanes idle. Most owe one update (those not
   // catching up): only the others are sorted.
+  if (runs.empty()) return;
+  // Records at rest first: they take only their look.
+  RestingSlides& resting = e.Step.Resting;
+  const auto moving =
+      resting.BeginStep(step, e.ParticleCount)
+          ? std::partition(runs.begin(), runs.end(),
+                           [&](const SlideRun& run) {
+                             return resting.Rests(run.Index, e.Particles[run.Index]);
+                           })
+          : runs.begin();
   const auto ones =
-      std::partition(runs.begin(), runs.end(), [](const SlideRun& run) { return run.Updates > 1; });
-  std::sort(runs.begin(), ones, [](const SlideRun& a, const SlideRun& b) {
+      std::partition(moving, runs.end(), [](const SlideRun& run) { return run.Updates > 1; });
+  std::sort(moving, ones, [](const SlideRun& a, const SlideRun& b) {
     return a.Updates != b.Updates ? a.Updates > b.Updates : a.Index < b.Index;
   });
-  if (runs.empty()) return;
   BlockCurve slidingSize;
   const EnvelopeSampler* view = e.SlidingSizeOffsetView();
   if (view) PrepareCurve(*view, &slidingSize);
   constexpr std::size_t kRuns = kGroups * 8;
-  for (std::size_t first = 0; first < runs.size(); first += kRuns)
-    RunGroups(e, step, view ? &slidingSize : nullptr, &runs[first],
-              static_cast<int>(std::min<std::size_t>(kRuns, runs.size() - first)));
+  const auto atRest = static_cast<std::size_t>(moving - runs.begin());
+  const auto run = [&](std::size_t first, std::size_t end, bool still) {
+    for (; first < end; first += kRuns)
+      RunGroups(e, step, view ? &slidingSize : nullptr, &runs[first],
+                static_cast<int>(std::min(kRuns, end - first)), still, resting);
+  };
+  run(0, atRest, true);
+  run(atRest, runs.size(), false);
   runs.clear();
 }
 

@@ -355,6 +355,75 @@ TEST(BlockIdentity, SlidingRecordsStopOnlyWhenAtRest) {
   }
 }
 
+// Sparks at rest on the floor, a second step later: under the same facts their motion is not run
+// again; whatever their motion reads that changed in between (the step's facts, or the record
+// itself), it is, and every record comes out as the per-record update leaves it.
+TEST(BlockIdentity, RestingRecordsSkipTheirMotionOnlyUnderTheSameFacts) {
+  enum class Change { None, Gravity, Scale, Floor, Record };
+  const struct {
+    const char* Name;
+    Change Between;
+    float Glide;  // the records' speed along the floor
+    bool Skips;
+  } rows[] = {
+      {"nothing", Change::None, 0.0f, true},
+      {"nothing, but gliding", Change::None, 0.002f, false},
+      {"gravity slanted", Change::Gravity, 0.0f, false},
+      {"time scale", Change::Scale, 0.0f, false},
+      {"a second floor", Change::Floor, 0.0f, false},
+      {"one record lifted a hair", Change::Record, 0.0f, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    constexpr int kCount = 40;
+    BlockRound host;
+    host.LinkBasics(static_cast<float>(kCount), 50.0f, 0.0f);
+    host.SetVector(kLinkGlobalForce, {0.0f, -0.01f, 0.0f});
+    auto* manager = host.Link(*host.emitter, kLinkMultiCollisionManager,
+                              host.Make<Tev_MultiCollisionManager>());
+    manager->AddPlane(kZero, kUp);
+    host.SetValues(kLinkAttachRate, 0.5f, kLinkBounceRate, 0.5f, kLinkAttachedSlideRate, 1.0f,
+                   kLinkAttachedSlidingHeight, 0.005f);
+    host.Start();
+    host.RunFrame(0.0);
+    std::vector<Particle> pool(kCount);
+    for (int i = 0; i < kCount; ++i) {
+      Particle& p = pool[static_cast<std::size_t>(i)];
+      p.Active = p.Sliding = true;
+      p.Lifespan = 10.0f;
+      p.Age = 1.0f;
+      p.Position = {0.1f * static_cast<float>(i), 0.3f, 0.0f};
+      p.Velocity = {row.Glide, -0.3f, 0.0f};
+      p.SurfaceNormal = kUp;
+      p.PendingSteps = 1 + i % 3;
+    }
+    // Two steps land them and leave them at rest; the third finds them so.
+    bool drew = false;
+    host.ExpectSameStep(pool, true, &drew);
+    host.ExpectSameStep(std::vector<Particle>(host.emitter->Particles), true, &drew);
+    std::vector<Particle> resting = host.emitter->Particles;
+    switch (row.Between) {
+      case Change::None:
+        break;
+      case Change::Gravity:
+        host.emitter->GlobalForce = {1e-4f, -0.01f, 0.0f};
+        break;
+      case Change::Scale:
+        host.emitter->SimulationScaler = 0.5f;
+        break;
+      case Change::Floor:
+        manager->AddPlane({0.0f, 0.001f, 0.0f}, kUp);
+        break;
+      case Change::Record:
+        resting[7].Position.y += 1e-3f;
+        break;
+    }
+    host.ExpectSameStep(resting, true, &drew);
+    // The lifted record's one update, or every record's.
+    EXPECT_EQ(host.Slides, row.Skips ? (row.Between == Change::Record ? 1 : 0) : kCount);
+  }
+}
+
 // Fields whose force can leave the float range at some finite position: there the lanes must
 // clamp it as the attractor channel does.
 TEST(BlockIdentity, FieldsThatCanOverflowAreClamped) {
