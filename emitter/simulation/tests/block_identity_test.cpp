@@ -196,6 +196,33 @@ class BlockRound : public EmitterHost {
     Id = SetValue(kLinkOutCollisionId, 0.0f);
   }
 
+  // A floor at y = 0 that sliding records stay on, under `gravity`; `count` records.
+  Tev_MultiCollisionManager* SlideOnFloor(int count, const D3DXVECTOR3& gravity, bool spin) {
+    LinkBasics(static_cast<float>(count), 50.0f, 0.0f);
+    SetVector(kLinkGlobalForce, gravity);
+    if (spin) SetValues(kLinkSpinSpeedMin, 0.1f, kLinkSpinSpeedMax, 0.2f);
+    auto* manager = Link(*emitter, kLinkMultiCollisionManager, Make<Tev_MultiCollisionManager>());
+    manager->AddPlane(kZero, kUp);
+    SetValues(kLinkAttachRate, 0.5f, kLinkBounceRate, 0.5f, kLinkAttachedSlideRate, 1.0f,
+              kLinkAttachedSlidingHeight, 0.005f);
+    Start();
+    RunFrame(0.0);
+    return manager;
+  }
+
+  // A record sliding on that floor, half-way through a long life.
+  static Particle Sliding(const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, int owed) {
+    Particle p;
+    p.Active = p.Sliding = true;
+    p.Lifespan = 10.0f;
+    p.Age = 1.0f;
+    p.Position = position;
+    p.Velocity = velocity;
+    p.SurfaceNormal = kUp;
+    p.PendingSteps = owed;
+    return p;
+  }
+
   // One logic step taken both ways from the same pool; true when the block path ran. `drew` is
   // set when the step took rand() values.
   bool ExpectSameStep(const std::vector<Particle>& pool, bool ageing, bool* drew) {
@@ -320,29 +347,14 @@ TEST(BlockIdentity, SlidingRecordsStopOnlyWhenAtRest) {
     SCOPED_TRACE(row.Name);
     constexpr int kCount = 37;
     BlockRound host;
-    host.LinkBasics(static_cast<float>(kCount), 50.0f, 0.0f);
-    host.SetVector(kLinkGlobalForce, row.Force);
-    if (row.Spin) host.SetValues(kLinkSpinSpeedMin, 0.1f, kLinkSpinSpeedMax, 0.2f);
-    auto* manager = host.Link(*host.emitter, kLinkMultiCollisionManager,
-                              host.Make<Tev_MultiCollisionManager>());
-    manager->AddPlane(kZero, kUp);
-    host.SetValues(kLinkAttachRate, 0.5f, kLinkBounceRate, 0.5f, kLinkAttachedSlideRate, 1.0f,
-                   kLinkAttachedSlidingHeight, 0.005f);
-    host.Start();
-    host.RunFrame(0.0);
-    std::vector<Particle> pool(kCount);
+    host.SlideOnFloor(kCount, row.Force, row.Spin);
+    std::vector<Particle> pool;
     std::int64_t owed = 0;
     for (int i = 0; i < kCount; ++i) {
-      Particle& p = pool[static_cast<std::size_t>(i)];
-      p.Active = p.Sliding = true;
-      p.Lifespan = 10.0f;
-      p.Age = 1.0f;
-      p.SpinSpeed = 0.1f;
-      p.Position = {0.1f * static_cast<float>(i), 0.005f + 0.01f * static_cast<float>(i % 5), 0.0f};
-      p.Velocity = row.Velocity;
-      p.SurfaceNormal = kUp;
-      p.PendingSteps = 1 + 7 * i;
-      owed += p.PendingSteps;
+      const float x = 0.1f * static_cast<float>(i), y = 0.005f + 0.01f * static_cast<float>(i % 5);
+      pool.push_back(BlockRound::Sliding({x, y, 0.0f}, row.Velocity, 1 + 7 * i));
+      pool.back().SpinSpeed = 0.1f;
+      owed += pool.back().PendingSteps;
     }
     bool drew = false;
     host.ExpectSameStep(pool, false, &drew);
@@ -377,26 +389,11 @@ TEST(BlockIdentity, RestingRecordsSkipTheirMotionOnlyUnderTheSameFacts) {
     SCOPED_TRACE(row.Name);
     constexpr int kCount = 40;
     BlockRound host;
-    host.LinkBasics(static_cast<float>(kCount), 50.0f, 0.0f);
-    host.SetVector(kLinkGlobalForce, {0.0f, -0.01f, 0.0f});
-    auto* manager = host.Link(*host.emitter, kLinkMultiCollisionManager,
-                              host.Make<Tev_MultiCollisionManager>());
-    manager->AddPlane(kZero, kUp);
-    host.SetValues(kLinkAttachRate, 0.5f, kLinkBounceRate, 0.5f, kLinkAttachedSlideRate, 1.0f,
-                   kLinkAttachedSlidingHeight, 0.005f);
-    host.Start();
-    host.RunFrame(0.0);
-    std::vector<Particle> pool(kCount);
-    for (int i = 0; i < kCount; ++i) {
-      Particle& p = pool[static_cast<std::size_t>(i)];
-      p.Active = p.Sliding = true;
-      p.Lifespan = 10.0f;
-      p.Age = 1.0f;
-      p.Position = {0.1f * static_cast<float>(i), 0.3f, 0.0f};
-      p.Velocity = {row.Glide, -0.3f, 0.0f};
-      p.SurfaceNormal = kUp;
-      p.PendingSteps = 1 + i % 3;
-    }
+    auto* manager = host.SlideOnFloor(kCount, {0.0f, -0.01f, 0.0f}, false);
+    std::vector<Particle> pool;
+    for (int i = 0; i < kCount; ++i)
+      pool.push_back(BlockRound::Sliding({0.1f * static_cast<float>(i), 0.3f, 0.0f},
+                                         {row.Glide, -0.3f, 0.0f}, 1 + i % 3));
     // Two steps land them and leave them at rest; the third finds them so.
     bool drew = false;
     host.ExpectSameStep(pool, true, &drew);
