@@ -275,7 +275,7 @@ void CatchUp(Tev_AdvancedParticleEmitter& e, const sim::BlockStep& blocks, float
     // The first update ages the copies, samples their look and may end their lives; the rest
     // are flights.
     unsigned left = 0;
-    sim::UpdateCatchUpBlock(blocks, copies, running, kAgeing, ageSeconds, false, &left);
+    sim::UpdateCatchUpBlock(blocks, copies, running, kAgeing, ageSeconds, &left);
     ++e.Step.BlocksUpdated;
     for (int k = 0; k < lanes; ++k) {
       const unsigned lane = 1u << k;

@@ -260,10 +260,8 @@ void RunGroups(Tev_AdvancedParticleEmitter& e, const BlockStep& step, const Bloc
 }  // namespace
 
 void RunSlides(Tev_AdvancedParticleEmitter& e, const BlockStep& step, std::vector<SlideRun>& runs) {
-  // Records owing alike share a group, so that few lanes idle. Most owe one update (those not
-  // catching up): only the others are sorted.
   if (runs.empty()) return;
-  // Records at rest first: they take only their look.
+  // Records in a state remembered as at rest first: they take only their look.
   RestingSlides& resting = e.Step.Resting;
   const auto moving =
       resting.BeginStep(step, e.ParticleCount)
@@ -272,6 +270,8 @@ void RunSlides(Tev_AdvancedParticleEmitter& e, const BlockStep& step, std::vecto
                              return resting.Rests(run.Index, e.Particles[run.Index]);
                            })
           : runs.begin();
+  // Records owing alike share a group, so that few lanes idle. Most owe one update (those not
+  // catching up): only the others are sorted.
   const auto ones =
       std::partition(moving, runs.end(), [](const SlideRun& run) { return run.Updates > 1; });
   std::sort(moving, ones, [](const SlideRun& a, const SlideRun& b) {

@@ -32,7 +32,8 @@ inline bool SlidesAlone(bool active, bool attached, bool sliding) {
 
 // Runs every run's updates, in any order of records; `runs` is emptied. `step` is the step's
 // block facts (PrepareBlockStep). Adds the lane updates run to e.Step.SlideUpdates: a record
-// that comes to rest runs no more of the updates it owes, as they would leave it as it is.
+// that comes to rest runs no more of the updates it owes, as they would leave it as it is, and
+// one found in a state e.Step.Resting remembers runs none (resting_slides.h).
 void RunSlides(Tev_AdvancedParticleEmitter& e, const BlockStep& step, std::vector<SlideRun>& runs);
 
 }  // namespace sim

@@ -226,7 +226,7 @@ APE_BLOCK_STEP I8 LanesOf(unsigned mask) {
 // the caller found active and flying free, whatever they owe.
 template <bool kCatchUp>
 APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, unsigned named, bool ageing,
-                           float ageSeconds, bool again, bool* anyActive, unsigned* left) {
+                           float ageSeconds, bool* anyActive, unsigned* left) {
   // Attached, sliding and catching-up records take the per-record update.
   bool active = false;
   unsigned ageOnly = 0;
@@ -272,10 +272,7 @@ APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, unsigned na
   *left = step.Collider ? ProbeLanes(step, tiles.Place, v, lives.Live & ~lives.Dies) : 0u;
   *anyActive = true;
   const I8 kept = LanesOf(*left) | untouched;
-  // A record's look depends only on its age, which its earlier updates in the step left as it is
-  // (see SampledLook in motion.cpp): they sampled what this one would.
-  const I8 update = kCatchUp && again ? lives.Live & ~lives.Dies & ~kept
-                                      : UpdateLook(step, records, tiles.Lead, lives, kept);
+  const I8 update = UpdateLook(step, records, tiles.Lead, lives, kept);
   const Words lanes = __builtin_bit_cast(Words, update);
   if (!Any(~lanes))
     UpdateMotion<true>(step, records, update, tiles, v);
@@ -287,24 +284,24 @@ APE_BLOCK_STEP bool Update(const BlockStep& step, Particle* records, unsigned na
 
 APE_BLOCK_AVX2 bool UpdateAvx2(const BlockStep& step, Particle* records, bool ageing,
                                float ageSeconds, bool* anyActive, unsigned* left) {
-  return Update<false>(step, records, 0xffu, ageing, ageSeconds, false, anyActive, left);
+  return Update<false>(step, records, 0xffu, ageing, ageSeconds, anyActive, left);
 }
 
 bool UpdatePlain(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
                  bool* anyActive, unsigned* left) {
-  return Update<false>(step, records, 0xffu, ageing, ageSeconds, false, anyActive, left);
+  return Update<false>(step, records, 0xffu, ageing, ageSeconds, anyActive, left);
 }
 
 APE_BLOCK_AVX2 void CatchUpAvx2(const BlockStep& step, Particle* records, unsigned named,
-                                bool ageing, float ageSeconds, bool again, unsigned* left) {
+                                bool ageing, float ageSeconds, unsigned* left) {
   bool active = false;
-  Update<true>(step, records, named, ageing, ageSeconds, again, &active, left);
+  Update<true>(step, records, named, ageing, ageSeconds, &active, left);
 }
 
 void CatchUpPlain(const BlockStep& step, Particle* records, unsigned named, bool ageing,
-                  float ageSeconds, bool again, unsigned* left) {
+                  float ageSeconds, unsigned* left) {
   bool active = false;
-  Update<true>(step, records, named, ageing, ageSeconds, again, &active, left);
+  Update<true>(step, records, named, ageing, ageSeconds, &active, left);
 }
 
 // A flight of the lanes `named` names (see FlyBlock): the records' tiles stay in vectors from one
@@ -426,9 +423,9 @@ bool UpdateBlock(const BlockStep& step, Particle* records, bool ageing, float ag
 }
 
 void UpdateCatchUpBlock(const BlockStep& step, Particle* records, unsigned named, bool ageing,
-                        float ageSeconds, bool again, unsigned* left) {
+                        float ageSeconds, unsigned* left) {
   *left = 0;
-  kCatchUp(step, records, named, ageing, ageSeconds, again, left);
+  kCatchUp(step, records, named, ageing, ageSeconds, left);
 }
 
 unsigned FlyBlock(const BlockStep& step, Particle* records, unsigned named, std::int32_t* owed,

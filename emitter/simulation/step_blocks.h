@@ -56,12 +56,12 @@ bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step);
 bool UpdateBlock(const BlockStep& step, Particle* records, bool ageing, float ageSeconds,
                  bool* anyActive, unsigned* left);
 
-// One of several updates that records owing more than one run in a step: the records `named`
-// names (bit k for records[k]), each active and flying free, take one update, first aged when
-// `ageing`; the others are untouched. `again`: every named record took an update earlier in this
-// step. `left` names those that hit a collision object, untouched.
+// The first of several updates that records owing more than one run in a step: the records
+// `named` names (bit k for records[k]), each active and flying free, take one update, first aged
+// when `ageing`; the others are untouched. `left` names those that hit a collision object,
+// untouched. Their later updates are flights (FlyBlock).
 void UpdateCatchUpBlock(const BlockStep& step, Particle* records, unsigned named, bool ageing,
-                        float ageSeconds, bool again, unsigned* left);
+                        float ageSeconds, unsigned* left);
 
 // Flights: the lanes `named` names (bit k for records[k]), each active, flying free, not ending
 // its life at this age and having taken an update earlier in this step (so that its look stays
