@@ -289,8 +289,7 @@ void CatchUp(Tev_AdvancedParticleEmitter& e, const sim::BlockStep& blocks, float
       }
     }
     while (running != 0) {
-      unsigned hit = 0;
-      running &= ~sim::FlyBlock(blocks, copies, running, owed, &hit);
+      running &= ~sim::FlyBlock(blocks, copies, running, owed);
       ++e.Step.BlocksUpdated;
     }
     for (int k = 0; k < lanes; ++k) {

@@ -307,8 +307,7 @@ void CatchUpPlain(const BlockStep& step, Particle* records, unsigned named, bool
 // A flight of the lanes `named` names (see FlyBlock): the records' tiles stay in vectors from one
 // update to the next, and go back once the first lane stops.
 APE_BLOCK_STEP unsigned Fly(const BlockStep& step, Particle* records, unsigned named,
-                            std::int32_t* owed, unsigned* hit) {
-  *hit = 0;
+                            std::int32_t* owed) {
   if (named == 0) return 0;
   constexpr std::size_t kStride = sizeof(Particle);
   BlockTiles tiles;
@@ -338,18 +337,16 @@ APE_BLOCK_STEP unsigned Fly(const BlockStep& step, Particle* records, unsigned n
     owed[k] -= ran[k];
     if (done[k] != 0) stopped |= 1u << k;
   }
-  *hit = hits;
   return stopped;
 }
 
 APE_BLOCK_AVX2 unsigned FlyAvx2(const BlockStep& step, Particle* records, unsigned named,
-                                std::int32_t* owed, unsigned* hit) {
-  return Fly(step, records, named, owed, hit);
+                                std::int32_t* owed) {
+  return Fly(step, records, named, owed);
 }
 
-unsigned FlyPlain(const BlockStep& step, Particle* records, unsigned named, std::int32_t* owed,
-                  unsigned* hit) {
-  return Fly(step, records, named, owed, hit);
+unsigned FlyPlain(const BlockStep& step, Particle* records, unsigned named, std::int32_t* owed) {
+  return Fly(step, records, named, owed);
 }
 
 const auto kUpdate = blocks::Choose(&UpdateAvx2, &UpdatePlain);
@@ -428,9 +425,8 @@ void UpdateCatchUpBlock(const BlockStep& step, Particle* records, unsigned named
   kCatchUp(step, records, named, ageing, ageSeconds, left);
 }
 
-unsigned FlyBlock(const BlockStep& step, Particle* records, unsigned named, std::int32_t* owed,
-                  unsigned* hit) {
-  return kFly(step, records, named, owed, hit);
+unsigned FlyBlock(const BlockStep& step, Particle* records, unsigned named, std::int32_t* owed) {
+  return kFly(step, records, named, owed);
 }
 
 }  // namespace sim

@@ -67,9 +67,7 @@ void UpdateCatchUpBlock(const BlockStep& step, Particle* records, unsigned named
 // its life at this age and having taken an update earlier in this step (so that its look stays
 // as it is), run updates without ageing until a lane hits a collision object or has run what it
 // owes (owed[k], at least one). owed[k] goes down by the updates lane k ran. Returns the lanes
-// that stopped; `hit` names those among them that stopped at a hit, untouched by it (they owe it
-// still).
-unsigned FlyBlock(const BlockStep& step, Particle* records, unsigned named, std::int32_t* owed,
-                  unsigned* hit);
+// that stopped: those still owing stopped at a hit, untouched by it.
+unsigned FlyBlock(const BlockStep& step, Particle* records, unsigned named, std::int32_t* owed);
 
 }  // namespace sim
