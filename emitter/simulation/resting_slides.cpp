@@ -53,7 +53,7 @@ bool RestingSlides::SameFacts(const Facts& a, const BlockStep& step) {
 }
 
 bool RestingSlides::BeginStep(const BlockStep& step, int records) {
-  const bool attracted = step.AttractorCount > 0 && !step.SlidingImmunity;
+  const bool attracted = AttractsSlidingRecords(step);
   usable_ = !attracted && (step.Collider == nullptr || step.Planes != nullptr) && records > 0;
   if (!usable_) return false;
   try {

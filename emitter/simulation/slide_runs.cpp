@@ -123,7 +123,7 @@ constexpr int kGroups = 2;
 // floor is, from its second update on.
 APE_BLOCK_STEP void Slide(const BlockStep& step, SlideLanes (&l)[kGroups], int most) {
   const float s = step.Scale;
-  const bool attracted = step.AttractorCount > 0 && !step.SlidingImmunity;
+  const bool attracted = AttractsSlidingRecords(step);
   const F8 zero = Floats(0.0f);
   for (int n = 0; n < most; ++n) {
     // Only an update with more to come may end a lane's run.

@@ -43,6 +43,11 @@ struct BlockStep {
   int PlaneCount = 0;
 };
 
+// Whether the step's attractors pull sliding records.
+inline bool AttractsSlidingRecords(const BlockStep& step) {
+  return step.AttractorCount > 0 && !step.SlidingImmunity;
+}
+
 // Whether the step running now may update records in blocks (no smoke, the main envelopes and the
 // attractors' fields taken for the step), and what its blocks share.
 bool PrepareBlockStep(const Tev_AdvancedParticleEmitter& e, BlockStep* step);
